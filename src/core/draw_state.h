@@ -1,0 +1,58 @@
+// TDraw3D: the whole drawing state of the view window, zero at creation.
+// The view window's operations are free functions that take it as their first argument.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "image_buffer.h"
+
+namespace graph3d {
+
+struct TPoint3D {
+  double X = 0.0;
+  double Y = 0.0;
+  double Z = 0.0;
+};
+
+inline constexpr int kCurveCapacity = 801;
+using TCurve = std::array<TPoint3D, kCurveCapacity>;
+
+// Plane axes, indexed [coordinate axis][plane axis].
+enum BasisAxis { kAxisX = 0, kAxisY = 1, kAxisZ = 2 };
+enum PlaneAxis { kPlaneU = 0, kPlaneV = 1 };
+
+struct TDraw3D {
+  // Stands for the image control and its bitmap: Width and Height bound every drawing.
+  ImageBuffer Image;
+
+  std::uint8_t PenRed = 0;
+  std::uint8_t PenGreen = 0;
+  std::uint8_t PenBlue = 0;
+  std::uint8_t ProjKind = 0;  // 2 = central projection, set by SetViewing
+  double CenterDist = 0.0;
+  TPoint3D Center;
+  TPoint3D Normal;
+  double ScaleX = 0.0;
+  double ScaleY = 0.0;
+  double ShiftX = 0.0;
+  double ShiftY = 0.0;
+  double Basis[3][2] = {};
+  double X1 = 0.0;
+  double X2 = 0.0;
+  double Y1 = 0.0;
+  double Y2 = 0.0;
+  double VarX = 0.0;
+  double VarY = 0.0;
+  double VarZ = 0.0;
+  double StepX = 0.0;
+  double StepY = 0.0;
+  double VarK = 0.0;
+  double VarT = 0.0;
+  double VarR = 0.0;
+  double VarS = 0.0;
+  double VarN = 0.0;
+  TCurve Curve{};
+};
+
+}  // namespace graph3d

@@ -1,0 +1,87 @@
+// The expression language: check and encode the typed text, convert it into a postfix
+// program once, evaluate that program at any (x, y).
+//
+// Errors of the language are values: an error text, empty when all went well. Arithmetic
+// faults (overflow, division by zero, invalid operation) are FloatFault exceptions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "draw_state.h"
+
+namespace graph3d {
+
+// Conversion errors, without diacritics.
+inline constexpr const char kErrorBadExpression[] = "Chybny vyraz";
+inline constexpr const char kErrorBadNumber[] = "Chybne cislo";
+inline constexpr const char kErrorTooLong[] = "Příliš dlouhý výraz";
+// Evaluation errors, with diacritics.
+inline constexpr const char kErrorEvalBadExpression[] = "Chybný výraz";
+inline constexpr const char kErrorDivisionByZero[] = "Dělení nulou";
+inline constexpr const char kErrorRealPowerBase[] = "Nepřípustný základ reálné mocniny";
+inline constexpr const char kErrorLogArgument[] = "Nepřípustný argument logaritmu";
+inline constexpr const char kErrorTangent[] = "Nedefinovaný tangens";
+inline constexpr const char kErrorSqrtArgument[] = "Záporný argument odmocniny";
+inline constexpr const char kErrorArcsinArgument[] = "Nepřípustný argument arcsin";
+inline constexpr const char kErrorArccosArgument[] = "Nepřípustný argument arccos";
+inline constexpr const char kErrorFactorialArgument[] = "Nepřípustný argument faktoriálu";
+
+// Code bytes of the encoded expression and the postfix program.
+enum : std::uint8_t {
+  kCodeUnaryMinus = 199,
+  kCodeSin = 200,
+  kCodeCos = 201,
+  kCodeExp = 202,
+  kCodeLn = 203,
+  kCodeArctan = 204,
+  kCodeTan = 205,
+  kCodeSqr = 206,
+  kCodeSqrt = 207,
+  kCodeAbs = 208,
+  kCodeArcsin = 209,
+  kCodeArccos = 210,
+  kCodeFactorial = 211,
+};
+
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kHalfPi = 1.5707963267948966;
+
+// Returns kErrorBadExpression or the encoded expression.
+std::string EncodeExpression(const std::string& text);
+
+// Scans one token of an encoded expression at the 1-based position. False beyond the end.
+// Numbers give kind '$' (value and length set) or '#' (not convertible); any other byte is
+// its own kind, one character long, value and length untouched.
+bool ReadToken(const std::string& encoded, int position, double& value, std::uint8_t& kind,
+               int& length);
+
+struct TPostfixItem {
+  std::uint8_t Op = '%';
+  double Value = 0.0;
+};
+
+inline constexpr int kProgramSize = 256;
+inline constexpr int kOperatorStackSize = 255;
+using TPostfixProgram = std::array<TPostfixItem, kProgramSize>;
+
+// Checks, encodes and converts text. Afterwards errorText is empty and program holds the
+// function, or errorText is kErrorBadExpression, kErrorBadNumber or kErrorTooLong.
+// A number too large for a double raises the overflow fault.
+void BuildPostfix(TDraw3D& draw, const std::string& text, std::string& errorText,
+                  TPostfixProgram& program);
+
+// Value of the program at the state's variables. Hands the three conversion errors back at
+// once; otherwise clears errorText and sets it at the first evaluation error (the result then
+// means nothing).
+double EvaluatePostfix(TDraw3D& draw, const TPostfixProgram& program, std::string& errorText);
+
+// x to the whole power n.
+double IntPower(std::int32_t n, double x);
+
+// n! for n >= 0 (1 for n <= 1), exact up to 20!, rounded above; beyond the double range it
+// raises the overflow fault.
+double Factorial(std::int32_t n);
+
+}  // namespace graph3d
