@@ -1,0 +1,64 @@
+// The plotting run behind "Start": read the panel, prepare the view, compile the function
+// once, and draw the mesh curve by curve through a host that repaints, processes pending
+// window messages and shows error boxes.
+#pragma once
+
+#include <string>
+
+#include "draw_state.h"
+
+namespace graph3d {
+
+// The panel's field texts, as typed. The defaults are the panel's default texts.
+struct PanelTexts {
+  std::string X1 = "-3";
+  std::string X2 = "3";
+  std::string Y1 = "-2.5";
+  std::string Y2 = "1.5";
+  std::string BoundX1 = "-2";
+  std::string BoundX2 = "2";
+  std::string BoundY1 = "-2";
+  std::string BoundY2 = "2";
+  std::string Alfa = "30";
+  std::string Beta = "30";
+  std::string D = "7";
+  std::string Rov = "exp(-x^2-y^2)";
+};
+
+// The domain as last read by a run; shared by nested runs like the view window's state.
+struct PlotBounds {
+  double BoundX1 = 0.0;
+  double BoundX2 = 0.0;
+  double BoundY1 = 0.0;
+  double BoundY2 = 0.0;
+};
+
+inline constexpr const char kErrorLimitsMustDiffer[] = "Function limits must differ";
+
+// What the run needs from its surroundings.
+class PlotHost {
+ public:
+  virtual ~PlotHost() = default;
+  // The panel's texts at the moment the run reads them.
+  virtual PanelTexts ReadPanelTexts() = 0;
+  // Makes the view window visible.
+  virtual void ShowViewWindow() = 0;
+  // Repaints the image now, not merely marks it for repainting.
+  virtual void RepaintImage() = 0;
+  // Handles every pending window message, then returns. False: the program is ending at
+  // once ("Exit"), and the run must stop without drawing anything more.
+  virtual bool ProcessMessages() = 0;
+  // The modal "Error" box; returns when it is closed.
+  virtual void ShowError(const std::string& text) = 0;
+};
+
+// The run. Expression errors and the refused domain end it through host.ShowError; a
+// FloatFault propagates to the caller, which shows it as the default error handling does.
+void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host);
+
+// The aspect rule: reads X1, X2, Y1 from their texts into the state, derives Y2 from the view
+// window's client size, and returns the text for the top-edge field.
+std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,
+                  const std::string& y1Text, int clientWidth, int clientHeight);
+
+}  // namespace graph3d
