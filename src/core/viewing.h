@@ -15,4 +15,19 @@ void VecDiff(TPoint3D a, TPoint3D b, TPoint3D& r);
 double VecDot(TPoint3D a, TPoint3D b);
 double VecLength(TPoint3D a);
 
+// The four cosines of the figure that the plane touching the unit sphere at n cuts from the
+// axes (intercepts P1, P2, P3, origin O): C1 = cos(P1 - n, P3 - n), C2 = cos(P2 - n, P3 - n),
+// C3 = cos(O - P1, n - P1), C4 = cos(O - P2, n - P2). SetViewing builds Basis from them.
+// A zero component of n is a division by zero.
+struct TTangentCosines {
+  double C1 = 0.0;
+  double C2 = 0.0;
+  double C3 = 0.0;
+  double C4 = 0.0;
+};
+TTangentCosines TangentPlaneCosines(TPoint3D n);
+
+// Degrees to radians as the viewing arithmetic does it: times pi, then times 1/180.
+long double DegreesToRadians(long double degrees);
+
 }  // namespace graph3d
