@@ -1,0 +1,83 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "projection.h"
+
+namespace graph3d {
+
+namespace {
+
+// The image as a pixel target: a row is its scan-line address.
+class ImageTarget {
+ public:
+  ImageTarget(ImageBuffer& image, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+      : image_(image), red_(red), green_(green), blue_(blue) {}
+
+  std::uint8_t* Row(std::int32_t y) { return image_.ScanLine(y); }
+  void Set(std::uint8_t* row, std::int32_t x) {
+    std::uint8_t* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
+    pixel[0] = blue_;
+    pixel[1] = green_;
+    pixel[2] = red_;
+  }
+
+ private:
+  ImageBuffer& image_;
+  std::uint8_t red_;
+  std::uint8_t green_;
+  std::uint8_t blue_;
+};
+
+}  // namespace
+
+void SetImageSize(TDraw3D& draw, int width, int height) {
+  draw.Image.Resize(width, height);
+}
+
+void ClearImage(TDraw3D& draw, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const int width = draw.Image.Width();
+  const int height = draw.Image.Height();
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* pixel = draw.Image.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      pixel[0] = blue;
+      pixel[1] = green;
+      pixel[2] = red;
+      pixel += 3;
+    }
+  }
+}
+
+void DrawLine(TDraw3D& draw, TPixelPoint first, TPixelPoint second, std::uint8_t red,
+              std::uint8_t green, std::uint8_t blue) {
+  ImageTarget target(draw.Image, red, green, blue);
+  RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), first, second);
+}
+
+void DrawSegment(TDraw3D& draw, TPoint3D first, TPoint3D second, std::uint8_t red,
+                 std::uint8_t green, std::uint8_t blue) {
+  TPoint3D firstOnPlane, secondOnPlane;
+  CentralPoint(draw, first, firstOnPlane);
+  CentralPoint(draw, second, secondOnPlane);
+  double firstU, firstV, secondU, secondV;
+  ProjectPoint(draw, firstOnPlane, firstU, firstV);
+  ProjectPoint(draw, secondOnPlane, secondU, secondV);
+  TPixelPoint firstPixel, secondPixel;
+  firstPixel.X = ImageX(draw, firstU);
+  firstPixel.Y = ImageY(draw, firstV);
+  secondPixel.X = ImageX(draw, secondU);
+  secondPixel.Y = ImageY(draw, secondV);
+  DrawLine(draw, firstPixel, secondPixel, red, green, blue);
+}
+
+void DrawPolyline(TDraw3D& draw, const TCurve& points, std::uint16_t count, std::uint8_t red,
+                  std::uint8_t green, std::uint8_t blue) {
+  // A larger count would read past the buffer.
+  const int usable = std::min<int>(count, kCurveCapacity);
+  for (int k = 0; k + 1 < usable; ++k)
+    DrawSegment(draw, points[k], points[k + 1], red, green, blue);
+}
+
+}  // namespace graph3d
