@@ -35,6 +35,10 @@ struct PlotBounds {
 
 inline constexpr const char kErrorLimitsMustDiffer[] = "Function limits must differ";
 
+// However the bounds and steps fall, a family never holds more curves than a curve holds
+// points, so every run ends.
+inline constexpr int kMaxCurvesPerFamily = kCurveCapacity;
+
 // What the run needs from its surroundings.
 class PlotHost {
  public:

@@ -1,0 +1,162 @@
+#include "plot_run.h"
+
+#include "expression.h"
+#include "float_fault.h"
+#include "number_text.h"
+#include "projection.h"
+#include "raster.h"
+#include "viewing.h"
+
+namespace graph3d {
+namespace {
+
+// The grid is 1/40 of the domain, the fraction held to a 64-bit mantissa.
+constexpr long double kStepFraction = 0.025L;
+
+// The panel never reports a text that is not a number: it uses whatever value the
+// conversion yields.
+double FieldValue(const std::string& text) {
+  return ParseNumber(text).Value;
+}
+
+// What a run keeps for itself; the rest of the panel goes into the shared state.
+struct RunInputs {
+  double Alfa = 0.0;
+  double Beta = 0.0;
+  std::string Rov;
+};
+
+// Each field is stored as soon as it is converted, so an overflow in a later field leaves
+// the earlier ones assigned.
+RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
+  const PanelTexts texts = host.ReadPanelTexts();
+  draw.X1 = FieldValue(texts.X1);
+  draw.X2 = FieldValue(texts.X2);
+  draw.Y1 = FieldValue(texts.Y1);
+  draw.Y2 = FieldValue(texts.Y2);
+  bounds.BoundX1 = FieldValue(texts.BoundX1);
+  bounds.BoundX2 = FieldValue(texts.BoundX2);
+  bounds.BoundY1 = FieldValue(texts.BoundY1);
+  bounds.BoundY2 = FieldValue(texts.BoundY2);
+  RunInputs inputs;
+  inputs.Alfa = FieldValue(texts.Alfa);
+  inputs.Beta = FieldValue(texts.Beta);
+  draw.CenterDist = FieldValue(texts.D);
+  inputs.Rov = texts.Rov;
+  return inputs;
+}
+
+double GridStep(double lower, double upper) {
+  return StoreDouble((static_cast<long double>(upper) - lower) * kStepFraction);
+}
+
+// Loop variables are advanced, never recomputed from an index, so rounding accumulates.
+double Advance(double value, double step) {
+  return StoreDouble(static_cast<long double>(value) + step);
+}
+
+// One family of curves: the outer variable is constant along a curve, the inner one runs
+// over its range. Members are named rather than copied because a nested run, started from
+// ProcessMessages, rewrites the variables, steps and bounds this run continues with.
+struct Family {
+  double TDraw3D::*OuterVar;
+  double TDraw3D::*OuterStep;
+  double PlotBounds::*OuterUpper;
+  double TDraw3D::*InnerVar;
+  double TDraw3D::*InnerStep;
+  double PlotBounds::*InnerLower;
+  double PlotBounds::*InnerUpper;
+};
+
+constexpr Family kCurvesOfConstantX{
+    .OuterVar = &TDraw3D::VarX,
+    .OuterStep = &TDraw3D::StepX,
+    .OuterUpper = &PlotBounds::BoundX2,
+    .InnerVar = &TDraw3D::VarY,
+    .InnerStep = &TDraw3D::StepY,
+    .InnerLower = &PlotBounds::BoundY1,
+    .InnerUpper = &PlotBounds::BoundY2,
+};
+constexpr Family kCurvesOfConstantY{
+    .OuterVar = &TDraw3D::VarY,
+    .OuterStep = &TDraw3D::StepY,
+    .OuterUpper = &PlotBounds::BoundY2,
+    .InnerVar = &TDraw3D::VarX,
+    .InnerStep = &TDraw3D::StepX,
+    .InnerLower = &PlotBounds::BoundX1,
+    .InnerUpper = &PlotBounds::BoundX2,
+};
+
+// False when the run must end: an error text was shown, or the program is ending.
+bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const TPostfixProgram& program,
+                std::string& errorText, const Family& family) {
+  int curves = 0;
+  do {
+    draw.*family.InnerVar = bounds.*family.InnerLower;
+    int count = 0;
+    do {
+      TPoint3D& point = draw.Curve[count];
+      point.X = draw.VarX;
+      point.Y = draw.VarY;
+      point.Z = EvaluatePostfix(draw, program, errorText);
+      // The curve in progress is dropped; the completed ones stay on the image.
+      if (!errorText.empty()) {
+        host.ShowError(errorText);
+        return false;
+      }
+      draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
+      ++count;
+    } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
+    DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed, draw.PenGreen,
+                 draw.PenBlue);
+    draw.*family.OuterVar = Advance(draw.*family.OuterVar, draw.*family.OuterStep);
+    ++curves;
+    host.RepaintImage();
+    if (!host.ProcessMessages()) return false;
+  } while (draw.*family.OuterVar <= bounds.*family.OuterUpper && curves < kMaxCurvesPerFamily);
+  return true;
+}
+
+}  // namespace
+
+void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
+  const RunInputs inputs = ReadPanel(draw, bounds, host);
+  host.ShowViewWindow();
+  ClearImage(draw, 255, 255, 255);
+  SetWindow(draw, draw.X1, draw.X2, draw.Y1, draw.Y2);
+  SetViewing(draw, draw.Center, inputs.Alfa, inputs.Beta, draw.CenterDist);
+  draw.PenRed = 255;
+  draw.PenGreen = 0;
+  draw.PenBlue = 0;
+
+  draw.StepX = GridStep(bounds.BoundX1, bounds.BoundX2);
+  draw.StepY = GridStep(bounds.BoundY1, bounds.BoundY2);
+  // A zero step would never leave its bounds: refuse the domain before anything is drawn.
+  if (draw.StepX == 0.0 || draw.StepY == 0.0) {
+    host.ShowError(kErrorLimitsMustDiffer);
+    return;
+  }
+  draw.VarX = bounds.BoundX1;
+
+  // Compiled once; a compile error comes back from the first evaluation.
+  std::string errorText;
+  TPostfixProgram program;
+  BuildPostfix(draw, inputs.Rov, errorText, program);
+
+  if (!DrawFamily(draw, bounds, host, program, errorText, kCurvesOfConstantX)) return;
+  draw.VarY = bounds.BoundY1;
+  DrawFamily(draw, bounds, host, program, errorText, kCurvesOfConstantY);
+}
+
+std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,
+                  const std::string& y1Text, int clientWidth, int clientHeight) {
+  draw.X1 = FieldValue(x1Text);
+  draw.X2 = FieldValue(x2Text);
+  draw.Y1 = FieldValue(y1Text);
+  const long double product =
+      static_cast<long double>(clientHeight) * (static_cast<long double>(draw.X2) - draw.X1);
+  draw.Y2 = StoreDouble(CheckedDivide(product, clientWidth) + draw.Y1);
+  return FormatFixed2(draw.Y2);
+}
+
+}  // namespace graph3d
