@@ -69,13 +69,13 @@ using TPostfixProgram = std::array<TPostfixItem, kProgramSize>;
 // Checks, encodes and converts text. Afterwards errorText is empty and program holds the
 // function, or errorText is kErrorBadExpression, kErrorBadNumber or kErrorTooLong.
 // A number too large for a double raises the overflow fault.
-void BuildPostfix(TDraw3D& draw, const std::string& text, std::string& errorText,
+void BuildPostfix(const TDraw3D& draw, const std::string& text, std::string& errorText,
                   TPostfixProgram& program);
 
 // Value of the program at the state's variables. Hands the three conversion errors back at
 // once; otherwise clears errorText and sets it at the first evaluation error (the result then
 // means nothing).
-double EvaluatePostfix(TDraw3D& draw, const TPostfixProgram& program, std::string& errorText);
+double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std::string& errorText);
 
 // x to the whole power n.
 double IntPower(std::int32_t n, double x);
