@@ -1,0 +1,153 @@
+// The whole run: the input's lines are the panel's twelve field texts, in the order of
+// PanelTexts (X1 X2 Y1 Y2 BoundX1 BoundX2 BoundY1 BoundY2 Alfa Beta D Rov); missing lines keep
+// the default texts. A Y2 line of "*" takes the top edge from SetY2, as leaving the x fields
+// does. A thirteenth line asks for a second "Start" while the run processes messages: its
+// length picks the curve, and the lines after it are that nested run's panel. Past 90 curves
+// of one run the host answers as if "Exit" was pressed.
+//
+// Headless, on a 750 x 500 image, with a host that shows nothing; faults are caught where
+// the application's default error handling would catch them.
+#include "plot_run.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw_state.h"
+#include "float_fault.h"
+#include "fuzz_check.h"
+#include "raster.h"
+
+using namespace graph3d;
+
+namespace {
+
+constexpr int kImageWidth = 750;
+constexpr int kImageHeight = 500;
+constexpr std::size_t kFieldCount = 12;
+// A normal domain gives 80 to 82 curves. A domain whose step does not move its values gives
+// 801 curves of 801 points per family, seconds of work under the sanitizers: past this many
+// curves the host answers as if "Exit" was pressed, which keeps every input well under the
+// fuzzer's one-second limit and still runs the rare path that ends a run from outside.
+constexpr int kCurvesBeforeExit = 90;
+
+std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += static_cast<char>(data[i]);
+    }
+  }
+  return lines;
+}
+
+PanelTexts PanelFromLines(const std::vector<std::string>& lines, std::size_t first) {
+  PanelTexts texts;
+  std::string* fields[kFieldCount] = {
+      &texts.X1,      &texts.X2,      &texts.Y1,   &texts.Y2,   &texts.BoundX1, &texts.BoundX2,
+      &texts.BoundY1, &texts.BoundY2, &texts.Alfa, &texts.Beta, &texts.D,       &texts.Rov};
+  for (std::size_t i = 0; i < kFieldCount && first + i < lines.size(); ++i)
+    *fields[i] = lines[first + i];
+  return texts;
+}
+
+class FuzzHost : public PlotHost {
+ public:
+  FuzzHost(TDraw3D& draw, PlotBounds& bounds, PanelTexts outer, PanelTexts nested,
+           int nestedAtCurve)
+      : draw_(draw), bounds_(bounds), texts_{outer, nested}, nestedAtCurve_(nestedAtCurve) {}
+
+  // One "Start": a fault is caught at the edge of the handler, as the application does.
+  void Start() {
+    errorShown_[depth_] = false;
+    try {
+      Plocha(draw_, bounds_, *this);
+    } catch (const FloatFault&) {
+    }
+  }
+
+  PanelTexts ReadPanelTexts() override {
+    PanelTexts texts = texts_[depth_];
+    if (texts.Y2 == "*") {
+      try {
+        texts.Y2 = SetY2(draw_, texts.X1, texts.X2, texts.Y1, kImageWidth, kImageHeight);
+      } catch (const FloatFault&) {
+        texts.Y2 = PanelTexts{}.Y2;  // the field keeps its old text
+      }
+    }
+    return texts;
+  }
+  void ShowViewWindow() override {}
+  void RepaintImage() override {
+    FUZZ_CHECK(!errorShown_[depth_]);  // an error box ends the run
+  }
+  bool ProcessMessages() override {
+    FUZZ_CHECK(!errorShown_[depth_]);
+    // Once "Exit" is pressed the program is ending: every run, nested or not, must stop.
+    if (++curves_[depth_] > kCurvesBeforeExit) exiting_ = true;
+    if (exiting_) return false;
+    if (depth_ == 0 && curves_[0] == nestedAtCurve_) {
+      depth_ = 1;
+      Start();
+      depth_ = 0;
+    }
+    return true;
+  }
+  void ShowError(const std::string& text) override {
+    FUZZ_CHECK(fuzz::IsRunError(text));
+    FUZZ_CHECK(!errorShown_[depth_]);
+    errorShown_[depth_] = true;
+  }
+
+ private:
+  TDraw3D& draw_;
+  PlotBounds& bounds_;
+  PanelTexts texts_[2];
+  int nestedAtCurve_;
+  int depth_ = 0;
+  int curves_[2] = {};
+  bool exiting_ = false;
+  bool errorShown_[2] = {};
+};
+
+// Only the background and the pen ever reach the image. Not instrumented for coverage: its
+// compares teach the fuzzer nothing and would cost more than the run itself.
+__attribute__((no_sanitize("coverage"))) void CheckImageColours(TDraw3D& draw) {
+  for (int y = 0; y < draw.Image.Height(); ++y) {
+    const std::uint8_t* pixel = draw.Image.ScanLine(y);
+    for (int x = 0; x < draw.Image.Width(); ++x, pixel += 3) {
+      const bool white = pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+      const bool red = pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255;
+      FUZZ_CHECK(white || red);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> lines = SplitLines(data, size);
+  const int nestedAtCurve =
+      lines.size() > kFieldCount
+          ? static_cast<int>(lines[kFieldCount].size() % kCurvesBeforeExit) + 1
+          : 0;
+
+  // On the heap, so that a write past the curve buffer meets the sanitizer's red zone. A new
+  // state for every input, but the image's memory is kept: allocating it is most of the cost.
+  static auto draw = std::make_unique<TDraw3D>();
+  ImageBuffer image = std::move(draw->Image);
+  *draw = TDraw3D{};
+  draw->Image = std::move(image);
+  SetImageSize(*draw, kImageWidth, kImageHeight);
+  ClearImage(*draw, 255, 255, 255);
+  PlotBounds bounds;
+  FuzzHost host(*draw, bounds, PanelFromLines(lines, 0), PanelFromLines(lines, kFieldCount + 1),
+                nestedAtCurve);
+  host.Start();
+  CheckImageColours(*draw);
+  return 0;
+}
