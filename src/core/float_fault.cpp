@@ -44,7 +44,9 @@ double StoreDouble(long double x) {
 
 std::int32_t RoundToInt32(long double x) {
   if (std::isnan(x)) RaiseFault(FaultKind::InvalidOperation);
-  const long double rounded = std::nearbyint(x);  // default rounding mode: ties to even
+  // Ties to even in the default rounding mode. rint rather than nearbyint: the same value, but
+  // nearbyint saves and restores the whole FPU environment, and the run rounds every point.
+  const long double rounded = std::rint(x);
   if (rounded < -2147483648.0L || rounded > 2147483647.0L) RaiseFault(FaultKind::InvalidOperation);
   return static_cast<std::int32_t>(rounded);
 }
