@@ -5,6 +5,7 @@
 // processor's sticky status flags, which the compiler is free to move arithmetic across.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 
@@ -29,18 +30,46 @@ class FloatFault : public std::exception {
 
 [[noreturn]] void RaiseFault(FaultKind kind);
 
+// The checked operations are inline: the run calls them several times per point, and a call
+// passes its long double through memory.
+
 // num / den. den = 0 raises division by zero, or invalid operation when num is 0 too.
-long double CheckedDivide(long double num, long double den);
+inline long double CheckedDivide(long double num, long double den) {
+  if (den == 0.0L) {
+    RaiseFault(num == 0.0L || std::isnan(num) ? FaultKind::InvalidOperation
+                                              : FaultKind::DivisionByZero);
+  }
+  return num / den;
+}
 
 // Square root; a negative radicand is an invalid operation.
-long double CheckedSqrt(long double x);
+inline long double CheckedSqrt(long double x) {
+  if (x < 0.0L || std::isnan(x)) RaiseFault(FaultKind::InvalidOperation);
+  return std::sqrt(x);
+}
+
+// The smallest magnitude that rounds to infinity: halfway between DBL_MAX and 2^1024 (a tie
+// goes to infinity, as DBL_MAX has an odd significand).
+inline constexpr long double kDoubleOverflowThreshold = 0x1.fffffffffffff8p+1023L;
 
 // Rounds to the nearest double (ties to even). Beyond the double range is overflow;
 // not-a-number is an invalid operation. Underflow passes silently.
-double StoreDouble(long double x);
+inline double StoreDouble(long double x) {
+  if (!(std::fabs(x) < kDoubleOverflowThreshold)) {
+    RaiseFault(std::isnan(x) ? FaultKind::InvalidOperation : FaultKind::Overflow);
+  }
+  return static_cast<double>(x);
+}
 
 // Rounds to the nearest integer, ties to even. Outside the 32-bit range, or not a number,
 // it is an invalid operation.
-std::int32_t RoundToInt32(long double x);
+inline std::int32_t RoundToInt32(long double x) {
+  if (std::isnan(x)) RaiseFault(FaultKind::InvalidOperation);
+  // Ties to even in the default rounding mode. rint rather than nearbyint: the same value, but
+  // nearbyint saves and restores the whole FPU environment.
+  const long double rounded = std::rint(x);
+  if (rounded < -2147483648.0L || rounded > 2147483647.0L) RaiseFault(FaultKind::InvalidOperation);
+  return static_cast<std::int32_t>(rounded);
+}
 
 }  // namespace graph3d
