@@ -12,7 +12,7 @@ namespace graph3d {
 namespace {
 
 // The panel's defaults: 750 x 500 image, window -3..3 x -2.5..1.5, angles 30 and 30, distance 7.
-class DefaultView : public testing::Test {
+class DefaultProjection : public testing::Test {
  protected:
   void SetUp() override {
     SetImageSize(draw_, 750, 500);
@@ -33,14 +33,14 @@ void ExpectFault(FaultKind kind, const char* text, Body body) {
   }
 }
 
-TEST_F(DefaultView, WindowMappingCoefficients) {
+TEST_F(DefaultProjection, WindowMappingCoefficients) {
   EXPECT_EQ(draw_.ScaleX, 125);
   EXPECT_EQ(draw_.ScaleY, 125);
   EXPECT_EQ(draw_.ShiftX, 375);
   EXPECT_EQ(draw_.ShiftY, 187.5);
 }
 
-TEST_F(DefaultView, PointsProjectToPlaneCoordinatesAndPixels) {
+TEST_F(DefaultProjection, PointsProjectToPlaneCoordinatesAndPixels) {
   struct Case {
     TPoint3D p;
     double t;
@@ -83,7 +83,7 @@ TEST_F(DefaultView, PointsProjectToPlaneCoordinatesAndPixels) {
   }
 }
 
-TEST_F(DefaultView, ProjectingTheCentreDividesByZero) {
+TEST_F(DefaultProjection, ProjectingTheCentreDividesByZero) {
   TPoint3D q;
   ExpectFault(FaultKind::DivisionByZero, "Floating point division by zero",
               [&] { CentralPoint(draw_, draw_.Center, q); });

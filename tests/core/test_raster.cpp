@@ -241,7 +241,7 @@ TEST(DrawLine, EveryLineOfASmallImageIsTheNearestPixelChain) {
 }
 
 // The panel's default view on a white 750 x 500 image.
-class DefaultView : public testing::Test {
+class DefaultViewDrawing : public testing::Test {
  protected:
   void SetUp() override { Prepare(draw_); }
 
@@ -272,7 +272,7 @@ class DefaultView : public testing::Test {
   TDraw3D draw_;
 };
 
-TEST_F(DefaultView, SegmentIsTheLineBetweenItsProjectedEndsWhicheverEndComesFirst) {
+TEST_F(DefaultViewDrawing, SegmentIsTheLineBetweenItsProjectedEndsWhicheverEndComesFirst) {
   const std::pair<TPoint3D, TPoint3D> segments[] = {
       {{0, 0, 0}, {0, 0, 1}}, {{-2, -2, 0}, {2, 2, 0}}, {{1, -1, 0.5}, {-1.5, 0.3, -0.2}}};
   for (const auto& [p, q] : segments) {
@@ -291,7 +291,7 @@ TEST_F(DefaultView, SegmentIsTheLineBetweenItsProjectedEndsWhicheverEndComesFirs
   }
 }
 
-TEST_F(DefaultView, PolylineOfNPointsDrawsNMinusOneSegments) {
+TEST_F(DefaultViewDrawing, PolylineOfNPointsDrawsNMinusOneSegments) {
   TCurve points{};
   const TPoint3D chain[] = {
       {-1.5, -1, 0.2}, {-0.5, 0.3, 0.6}, {0.4, -0.8, -0.1}, {1.2, 0.9, 0.4}, {1.8, -0.2, 0}};
@@ -319,7 +319,7 @@ TEST_F(DefaultView, PolylineOfNPointsDrawsNMinusOneSegments) {
   EXPECT_FALSE(cases[2].expected == cases[0].expected);
 }
 
-TEST_F(DefaultView, MiddlePointOutsideTheImageDropsItsTwoSegments) {
+TEST_F(DefaultViewDrawing, MiddlePointOutsideTheImageDropsItsTwoSegments) {
   TCurve points{};
   // The middle point is the domain's corner (2, -2) on the default surface: column -1.
   const TPoint3D chain[] = {
@@ -335,7 +335,7 @@ TEST_F(DefaultView, MiddlePointOutsideTheImageDropsItsTwoSegments) {
   EXPECT_FALSE(expected == Segments(points, {3}));
 }
 
-TEST_F(DefaultView, FaultEndsThePolylineAndKeepsTheSegmentsBefore) {
+TEST_F(DefaultViewDrawing, FaultEndsThePolylineAndKeepsTheSegmentsBefore) {
   TCurve points{};
   const TPoint3D chain[] = {{-1, -1, 0}, {0, 0, 0}, draw_.Center, {1, 1, 0}};
   std::copy(std::begin(chain), std::end(chain), points.begin());
@@ -350,7 +350,7 @@ TEST_F(DefaultView, FaultEndsThePolylineAndKeepsTheSegmentsBefore) {
 
 // A count beyond the buffer must not read past it (the buffer stands alone on the heap here,
 // so the sanitizer sees any such read).
-TEST_F(DefaultView, CountBeyondTheBufferDrawsTheWholeBufferOnly) {
+TEST_F(DefaultViewDrawing, CountBeyondTheBufferDrawsTheWholeBufferOnly) {
   auto points = std::make_unique<TCurve>();
   for (int k = 0; k < kCurveCapacity; ++k) {
     const double angle = k * 0.05;
