@@ -69,7 +69,9 @@ inline std::int32_t RoundToInt32(long double x) {
   // nearbyint saves and restores the whole FPU environment.
   const long double rounded = std::rint(x);
   if (rounded < -2147483648.0L || rounded > 2147483647.0L) RaiseFault(FaultKind::InvalidOperation);
-  return static_cast<std::int32_t>(rounded);
+  // Through double, which holds every 32-bit integer exactly: converting a long double to an
+  // integer directly switches the x87 rounding mode twice, and that costs more than the rest.
+  return static_cast<std::int32_t>(static_cast<double>(rounded));
 }
 
 }  // namespace graph3d
