@@ -7,7 +7,6 @@
 // here, at every grid point.
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "expression.h"
 #include "float_fault.h"
@@ -18,7 +17,7 @@ namespace {
 // The one threshold of division, logarithm, tangent and real power.
 constexpr double kThreshold = 1e-15;
 
-// Up to this many factors a whole power is the plain product, each factor rounded to a double;
+// Up to this many factors a whole power is the plain product, each product rounded to a double;
 // above it, repeated squaring keeps the time logarithmic in the exponent.
 constexpr std::uint32_t kPlainPowerLimit = 64;
 

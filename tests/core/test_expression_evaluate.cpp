@@ -309,7 +309,9 @@ TEST(IntPower, MultipliesOutWholePowers) {
       {3, -2, -8},
       {-1, 2, 0.5},
       {-2, -4, 0.0625},
-      {10, 1.1, 2.5937424601000023},  // each product rounded to a double
+      // Each product rounded to a double: one ulp off the correctly rounded power.
+      {3, 1.006, 1.0181082159999999},
+      {18, 1.004, 1.0745010162101947},
       {64, 2, 18446744073709551616.0},
       {65, 2, 36893488147419103232.0},
       {1023, 2, std::ldexp(1.0, 1023)},
