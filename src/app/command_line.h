@@ -1,0 +1,21 @@
+// The headless render: `graph3d --render FILE.png [field options]` runs the plotting run
+// without any window and writes the image as PNG. It needs no display.
+#pragma once
+
+#include <QStringList>
+#include <iosfwd>
+
+namespace graph3d {
+
+inline constexpr int kExitDrawn = 0;       // the whole mesh was drawn
+inline constexpr int kExitRunStopped = 1;  // an error text or a fault ended the run early
+inline constexpr int kExitBadCommand = 2;  // a bad command line, or the PNG cannot be written
+
+// argv[0] is the program; the rest are its options.
+int RunCommandLine(int argc, char** argv);
+
+// The same over decoded arguments (the first is the program), writing help and version to out
+// and every message to errors. Creates no application object.
+int RunCommandLine(const QStringList& arguments, std::ostream& out, std::ostream& errors);
+
+}  // namespace graph3d
