@@ -1,0 +1,247 @@
+#include "control_panel.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <vector>
+
+#include "raster.h"
+
+namespace graph3d {
+namespace {
+
+constexpr int kPanelLeft = 52;
+constexpr int kPanelTop = 3;
+// The outer 444 x 147 of a classic frame (4-pixel borders, 19-pixel caption).
+constexpr int kPanelClientWidth = 436;
+constexpr int kPanelClientHeight = 120;
+
+constexpr int kViewLeft = 50;
+constexpr int kViewTop = 150;
+constexpr int kViewClientWidth = 750;
+constexpr int kViewClientHeight = 500;
+
+constexpr int kFormFontPixels = 10;
+constexpr int kLabelFontPixels = 15;
+
+enum class ControlKind { Button, Label, Edit };
+
+struct ControlLayout {
+  ControlKind kind;
+  const char* name;
+  int left;
+  int top;
+  int width;
+  int height;
+  const char* text;
+};
+
+// In creation order, which is also the focus order.
+constexpr ControlLayout kControls[] = {
+    {ControlKind::Button, "Start_Button", 371, 33, 39, 20, "Start"},
+    {ControlKind::Label, "StaticText14", 143, 7, 39, 20, "Scale"},
+    {ControlKind::Label, "StaticText15", 143, 33, 20, 20, "x ="},
+    {ControlKind::Label, "StaticText16", 143, 59, 21, 20, "y ="},
+    {ControlKind::Edit, "EditX1", 163, 33, 39, 21, "-3"},
+    {ControlKind::Edit, "EditX2", 208, 33, 40, 21, "3"},
+    {ControlKind::Edit, "EditY1", 163, 59, 39, 21, "-2.5"},
+    {ControlKind::Edit, "EditY2", 208, 59, 40, 21, "1.5"},
+    {ControlKind::Button, "Exit_Button", 371, 59, 39, 20, "Exit"},
+    {ControlKind::Label, "StaticText1", 254, 7, 87, 20, "Function limits"},
+    {ControlKind::Edit, "EditBoundX1", 280, 33, 39, 21, "-2"},
+    {ControlKind::Edit, "EditBoundX2", 325, 33, 40, 21, "2"},
+    {ControlKind::Edit, "EditBoundY1", 280, 59, 39, 21, "-2"},
+    {ControlKind::Edit, "EditBoundY2", 325, 59, 40, 21, "2"},
+    {ControlKind::Label, "StaticText2", 254, 33, 20, 20, "x ="},
+    {ControlKind::Label, "StaticText3", 254, 59, 21, 20, "y ="},
+    {ControlKind::Edit, "EditRov", 208, 85, 202, 21, "exp(-x^2-y^2)"},
+    {ControlKind::Label, "StaticText4", 167, 85, 38, 20, "f(x,y)="},
+    {ControlKind::Label, "StaticText10", 12, 7, 76, 20, "Perspective"},
+    {ControlKind::Label, "StaticText5", 5, 33, 93, 20, "Horizont. angle"},
+    {ControlKind::Label, "StaticText6", 5, 59, 86, 20, "Vertical angle"},
+    {ControlKind::Edit, "EditAlfa", 96, 33, 40, 21, "30"},
+    {ControlKind::Edit, "EditBeta", 96, 59, 40, 21, "30"},
+    {ControlKind::Label, "StaticText7", 5, 85, 72, 20, "Center Dist."},
+    {ControlKind::Edit, "EditD", 96, 85, 40, 21, "7"},
+};
+
+// The nearest sans font at hand stands in for the one the panel was designed with.
+QFont PanelFont(int pixelSize) {
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+// The stand-in runs wider than the original font: narrow the labels' font just enough that
+// every caption fits the width it was laid out for, keeping its height.
+QFont FittedLabelFont(const std::vector<QLabel*>& labels) {
+  QFont font = PanelFont(kLabelFontPixels);
+  auto fits = [&labels](const QFont& candidate) {
+    const QFontMetrics metrics(candidate);
+    for (const QLabel* label : labels)
+      if (metrics.horizontalAdvance(label->text()) > label->width()) return false;
+    return true;
+  };
+  if (fits(font)) return font;
+  for (int stretch = 100; stretch > 50; stretch -= 5) {
+    font.setStretch(stretch);
+    if (fits(font)) break;
+  }
+  return font;
+}
+
+std::string Text(const QLineEdit* edit) {
+  return edit->text().toStdString();
+}
+
+}  // namespace
+
+TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
+  setObjectName(QStringLiteral("Control_Panel"));
+  setWindowTitle(QStringLiteral("Control Panel"));
+  setFont(PanelFont(kFormFontPixels));
+
+  std::vector<QLabel*> labels;
+  for (const ControlLayout& layout : kControls) {
+    const QString text = QString::fromUtf8(layout.text);
+    QWidget* control = nullptr;
+    switch (layout.kind) {
+      case ControlKind::Button:
+        control = new QPushButton(text, this);
+        break;
+      case ControlKind::Label: {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        labels.push_back(label);
+        control = label;
+        break;
+      }
+      case ControlKind::Edit:
+        control = new QLineEdit(text, this);
+        break;
+    }
+    control->setObjectName(QString::fromUtf8(layout.name));
+    control->setGeometry(layout.left, layout.top, layout.width, layout.height);
+  }
+  const QFont labelFont = FittedLabelFont(labels);
+  for (QLabel* label : labels)
+    label->setFont(labelFont);
+
+  auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
+  auto edit = [this](const char* name) { return findChild<QLineEdit*>(name); };
+  Start_Button = button("Start_Button");
+  Exit_Button = button("Exit_Button");
+  EditX1 = edit("EditX1");
+  EditX2 = edit("EditX2");
+  EditY1 = edit("EditY1");
+  EditY2 = edit("EditY2");
+  EditBoundX1 = edit("EditBoundX1");
+  EditBoundX2 = edit("EditBoundX2");
+  EditBoundY1 = edit("EditBoundY1");
+  EditBoundY2 = edit("EditBoundY2");
+  EditRov = edit("EditRov");
+  EditAlfa = edit("EditAlfa");
+  EditBeta = edit("EditBeta");
+  EditD = edit("EditD");
+
+  // Written by SetY2 only.
+  EditY2->setEnabled(false);
+
+  connect(Start_Button, &QPushButton::clicked, this, [this] { Handle([this] { Plocha(); }); });
+  connect(Exit_Button, &QPushButton::clicked, this, [this] { Handle([this] { Exit(); }); });
+  for (QLineEdit* field : {EditX1, EditX2, EditY1, EditBoundX1})
+    field->installEventFilter(this);
+
+  move(kPanelLeft, kPanelTop);
+  resize(kPanelClientWidth, kPanelClientHeight);
+
+  SetDraw3D();
+  show();
+}
+
+TControl_Panel::~TControl_Panel() = default;
+
+void TControl_Panel::SetDraw3D() {
+  draw3D_ = std::make_unique<ViewWindow>(platform_);
+  draw3D_->setObjectName(QStringLiteral("Draw3D"));
+  draw3D_->setWindowTitle(QStringLiteral("Central Projection of z=f(x,y)"));
+  draw3D_->move(kViewLeft, kViewTop);
+  draw3D_->resize(kViewClientWidth, kViewClientHeight);
+  SetImageSize(draw3D_->Draw(), kViewClientWidth, kViewClientHeight);
+  ClearImage(draw3D_->Draw(), 255, 255, 255);
+  draw3D_->setVisible(true);
+}
+
+template <class Handler>
+void TControl_Panel::Handle(Handler&& handler) {
+  if (ending_) return;
+  RunHandler(platform_, handler);
+}
+
+bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    // Leaving the field for another control is an exit; the window losing activation is not.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      Handle([this] { SetY2(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TControl_Panel::Plocha() {
+  graph3d::Plocha(draw3D_->Draw(), bounds_, *this);
+}
+
+void TControl_Panel::Exit() {
+  ending_ = true;
+  draw3D_->setVisible(false);
+  platform_.EndProgram();
+}
+
+void TControl_Panel::SetY2() {
+  const std::string top = graph3d::SetY2(draw3D_->Draw(), Text(EditX1), Text(EditX2), Text(EditY1),
+                                         draw3D_->width(), draw3D_->height());
+  EditY2->setText(QString::fromStdString(top));
+}
+
+PanelTexts TControl_Panel::ReadPanelTexts() {
+  PanelTexts texts;
+  texts.X1 = Text(EditX1);
+  texts.X2 = Text(EditX2);
+  texts.Y1 = Text(EditY1);
+  texts.Y2 = Text(EditY2);
+  texts.BoundX1 = Text(EditBoundX1);
+  texts.BoundX2 = Text(EditBoundX2);
+  texts.BoundY1 = Text(EditBoundY1);
+  texts.BoundY2 = Text(EditBoundY2);
+  texts.Alfa = Text(EditAlfa);
+  texts.Beta = Text(EditBeta);
+  texts.D = Text(EditD);
+  texts.Rov = Text(EditRov);
+  return texts;
+}
+
+void TControl_Panel::ShowViewWindow() {
+  draw3D_->setVisible(true);
+}
+
+// Now, not at the next turn of the event loop: the mesh grows on screen curve by curve.
+void TControl_Panel::RepaintImage() {
+  draw3D_->repaint();
+}
+
+bool TControl_Panel::ProcessMessages() {
+  QCoreApplication::processEvents();
+  return !ending_;
+}
+
+void TControl_Panel::ShowError(const std::string& text) {
+  platform_.ShowErrorBox(QString::fromStdString(text));
+}
+
+}  // namespace graph3d

@@ -1,0 +1,66 @@
+// The control panel: every input of the program, the buttons "Start" and "Exit", and the
+// handlers that tie them to the plotting run and the aspect rule. It creates the view window.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "platform.h"
+#include "plot_run.h"
+#include "view_window.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace graph3d {
+
+class TControl_Panel final : public QWidget, private PlotHost {
+ public:
+  explicit TControl_Panel(Platform& platform);
+  ~TControl_Panel() override;
+
+  ViewWindow& Draw3D() { return *draw3D_; }
+
+ protected:
+  // Runs SetY2 when the focus leaves one of the fields it watches.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void SetDraw3D();
+  void Plocha();
+  void Exit();
+  void SetY2();
+  template <class Handler>
+  void Handle(Handler&& handler);
+
+  // What the plotting run needs from the windows.
+  PanelTexts ReadPanelTexts() override;
+  void ShowViewWindow() override;
+  void RepaintImage() override;
+  bool ProcessMessages() override;
+  void ShowError(const std::string& text) override;
+
+  Platform& platform_;
+  std::unique_ptr<ViewWindow> draw3D_;
+  PlotBounds bounds_;
+  // Set by "Exit": the program is ending, a running plot must stop and nothing more runs.
+  bool ending_ = false;
+
+  QPushButton* Start_Button = nullptr;
+  QPushButton* Exit_Button = nullptr;
+  QLineEdit* EditX1 = nullptr;
+  QLineEdit* EditX2 = nullptr;
+  QLineEdit* EditY1 = nullptr;
+  QLineEdit* EditY2 = nullptr;
+  QLineEdit* EditBoundX1 = nullptr;
+  QLineEdit* EditBoundX2 = nullptr;
+  QLineEdit* EditBoundY1 = nullptr;
+  QLineEdit* EditBoundY2 = nullptr;
+  QLineEdit* EditRov = nullptr;
+  QLineEdit* EditAlfa = nullptr;
+  QLineEdit* EditBeta = nullptr;
+  QLineEdit* EditD = nullptr;
+};
+
+}  // namespace graph3d

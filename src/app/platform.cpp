@@ -1,0 +1,33 @@
+#include "platform.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace graph3d {
+namespace {
+
+void ShowModalBox(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace
+
+void DesktopPlatform::ShowErrorBox(const QString& text) {
+  ShowModalBox(QStringLiteral("Error"), text);
+}
+
+void DesktopPlatform::ShowFaultBox(const QString& text) {
+  ShowModalBox(QString::fromUtf8(kApplicationTitle), text);
+}
+
+// Every running event loop is told to end; they unwind as the handlers inside them return.
+void DesktopPlatform::EndProgram() {
+  QCoreApplication::exit(0);
+}
+
+void ShowFault(Platform& platform, const char* faultText) {
+  platform.ShowFaultBox(QString::fromUtf8(faultText) + QLatin1Char('.'));
+}
+
+}  // namespace graph3d

@@ -1,0 +1,45 @@
+// The stand-ins for the platform services the windows rely on: the "Error" box, the default
+// error handling of event handlers, and the program's end. Tests substitute a recorder for the
+// boxes and the end, so nothing modal opens and the test process lives on.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace graph3d {
+
+// Caption of the default error box.
+inline constexpr char kApplicationTitle[] = "graph3d";
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // Modal box captioned "Error" with the error icon and one OK button; returns when closed.
+  virtual void ShowErrorBox(const QString& text) = 0;
+  // The default error handling's box, captioned with the application's title.
+  virtual void ShowFaultBox(const QString& text) = 0;
+  // Ends the message loop; the program ends as soon as the handlers running now return.
+  virtual void EndProgram() = 0;
+};
+
+class DesktopPlatform final : public Platform {
+ public:
+  void ShowErrorBox(const QString& text) override;
+  void ShowFaultBox(const QString& text) override;
+  void EndProgram() override;
+};
+
+// The default error handling at the edge of an event handler: a fault abandons the handler,
+// its text is shown with a full stop, and the program goes on. No exception reaches Qt.
+void ShowFault(Platform& platform, const char* faultText);
+
+template <class Handler>
+void RunHandler(Platform& platform, Handler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& fault) {
+    ShowFault(platform, fault.what());
+  }
+}
+
+}  // namespace graph3d
