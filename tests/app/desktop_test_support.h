@@ -1,0 +1,196 @@
+// Shared pieces of the window tests: a platform that records boxes instead of showing them, a
+// fixture holding the program's two windows, a headless render to compare against, and image
+// helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control_panel.h"
+#include "float_fault.h"
+#include "plot_run.h"
+#include "raster.h"
+
+namespace graph3d {
+
+class RecordingPlatform final : public Platform {
+ public:
+  std::vector<QString> errorBoxes;
+  std::vector<QString> faultBoxes;
+  int endRequests = 0;
+
+  void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
+  void ShowFaultBox(const QString& text) override { faultBoxes.push_back(text); }
+  void EndProgram() override { ++endRequests; }
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// The desktop program as it stands after start-up, both windows shown and painted.
+class DesktopTest : public ::testing::Test {
+ protected:
+  DesktopTest() : panel(platform), view(panel.Draw3D()) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QCoreApplication::processEvents();
+  }
+
+  QLineEdit* Edit(const char* name) {
+    auto* edit = panel.findChild<QLineEdit*>(QString::fromUtf8(name));
+    EXPECT_NE(edit, nullptr) << name;
+    return edit;
+  }
+  QPushButton* Button(const char* name) {
+    auto* button = panel.findChild<QPushButton*>(QString::fromUtf8(name));
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+  }
+  void Click(const char* buttonName) { QTest::mouseClick(Button(buttonName), Qt::LeftButton); }
+
+  // Focus and keyboard events reach only the active window.
+  void ActivatePanel() {
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  }
+
+  // The twelve field texts as the run would read them now.
+  PanelTexts FieldTexts() {
+    PanelTexts texts;
+    texts.X1 = Edit("EditX1")->text().toStdString();
+    texts.X2 = Edit("EditX2")->text().toStdString();
+    texts.Y1 = Edit("EditY1")->text().toStdString();
+    texts.Y2 = Edit("EditY2")->text().toStdString();
+    texts.BoundX1 = Edit("EditBoundX1")->text().toStdString();
+    texts.BoundX2 = Edit("EditBoundX2")->text().toStdString();
+    texts.BoundY1 = Edit("EditBoundY1")->text().toStdString();
+    texts.BoundY2 = Edit("EditBoundY2")->text().toStdString();
+    texts.Alfa = Edit("EditAlfa")->text().toStdString();
+    texts.Beta = Edit("EditBeta")->text().toStdString();
+    texts.D = Edit("EditD")->text().toStdString();
+    texts.Rov = Edit("EditRov")->text().toStdString();
+    return texts;
+  }
+
+  RecordingPlatform platform;
+  TControl_Panel panel;
+  ViewWindow& view;
+};
+
+// The same run without any window: the core alone, drawing into a fresh white image.
+struct HeadlessRender {
+  TDraw3D draw;
+  std::vector<std::string> errors;
+  std::string fault;
+};
+
+class HeadlessHost final : public PlotHost {
+ public:
+  HeadlessHost(const PanelTexts& texts, int messageRounds)
+      : texts_(texts), messageRounds_(messageRounds) {}
+  std::vector<std::string> errors;
+
+  PanelTexts ReadPanelTexts() override { return texts_; }
+  void ShowViewWindow() override {}
+  void RepaintImage() override {}
+  bool ProcessMessages() override { return messageRounds_ < 0 || ++rounds_ < messageRounds_; }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+
+ private:
+  PanelTexts texts_;
+  int messageRounds_;
+  int rounds_ = 0;
+};
+
+// messageRounds: the run stops at this look at pending messages, as after "Exit"; -1 never.
+inline void RenderHeadless(HeadlessRender& render, const PanelTexts& texts,
+                           int messageRounds = -1) {
+  SetImageSize(render.draw, 750, 500);
+  ClearImage(render.draw, 255, 255, 255);
+  HeadlessHost host(texts, messageRounds);
+  PlotBounds bounds;
+  try {
+    Plocha(render.draw, bounds, host);
+  } catch (const FloatFault& fault) {
+    render.fault = fault.what();
+  }
+  render.errors = host.errors;
+}
+
+inline bool SameImage(const ImageBuffer& a, const ImageBuffer& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(a.Width()) * 3) != 0)
+      return false;
+  return true;
+}
+
+// Pixels by colour: white, the pen's red (bytes 0, 0, 255), anything else.
+struct PixelCensus {
+  int white = 0;
+  int red = 0;
+  int other = 0;
+};
+
+inline PixelCensus Census(const ImageBuffer& image) {
+  PixelCensus census;
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      const std::uint8_t* pixel = row + 3 * x;
+      if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255)
+        ++census.white;
+      else if (pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255)
+        ++census.red;
+      else
+        ++census.other;
+    }
+  }
+  return census;
+}
+
+inline bool IsWhite(const ImageBuffer& image) {
+  const PixelCensus census = Census(image);
+  return census.red == 0 && census.other == 0 && census.white == image.Width() * image.Height();
+}
+
+// What the window puts on the screen, pixel for pixel, against the buffer.
+inline int PixelsShownWrong(ViewWindow& view) {
+  const ImageBuffer& image = view.Draw().Image;
+  const QImage shown = view.grab(QRect(0, 0, image.Width(), image.Height())).toImage();
+  if (shown.width() != image.Width() || shown.height() != image.Height()) return -1;
+  int wrong = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      const QRgb pixel = shown.pixel(x, y);
+      if (qBlue(pixel) != row[3 * x] || qGreen(pixel) != row[3 * x + 1] ||
+          qRed(pixel) != row[3 * x + 2])
+        ++wrong;
+    }
+  }
+  return wrong;
+}
+
+}  // namespace graph3d

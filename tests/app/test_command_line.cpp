@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "float_fault.h"
+#include "plot_run.h"
+#include "raster.h"
+
+namespace graph3d {
+namespace {
+
+class SilentHost final : public PlotHost {
+ public:
+  explicit SilentHost(PanelTexts texts) : texts_(std::move(texts)) {}
+  PanelTexts ReadPanelTexts() override { return texts_; }
+  void ShowViewWindow() override {}
+  void RepaintImage() override {}
+  bool ProcessMessages() override { return true; }
+  void ShowError(const std::string&) override {}
+
+ private:
+  PanelTexts texts_;
+};
+
+// The picture the core alone draws from these texts, faults and errors included.
+std::unique_ptr<TDraw3D> CoreRender(const PanelTexts& texts) {
+  auto draw = std::make_unique<TDraw3D>();
+  SetImageSize(*draw, 750, 500);
+  ClearImage(*draw, 255, 255, 255);
+  PlotBounds bounds;
+  SilentHost host(texts);
+  try {
+    Plocha(*draw, bounds, host);
+  } catch (const FloatFault&) {
+  }
+  return draw;
+}
+
+// Compares pixel by pixel; false also when the file is not a 750 x 500 image.
+bool PngEqualsImage(const QString& path, const ImageBuffer& expected) {
+  QImage png(path, "PNG");
+  if (png.isNull() || png.width() != expected.Width() || png.height() != expected.Height())
+    return false;
+  png = png.convertToFormat(QImage::Format_BGR888);
+  for (int y = 0; y < png.height(); ++y) {
+    if (std::memcmp(png.constScanLine(y), expected.ScanLine(y),
+                    3 * static_cast<std::size_t>(png.width())) != 0)
+      return false;
+  }
+  return true;
+}
+
+bool IsWhite(const ImageBuffer& image) {
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int i = 0; i < 3 * image.Width(); ++i)
+      if (row[i] != 255) return false;
+  }
+  return true;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string errors;
+};
+
+Outcome RunWith(const QStringList& options) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  Outcome run;
+  run.status = RunCommandLine(QStringList{"graph3d"} + options, out, errors);
+  run.out = out.str();
+  run.errors = errors.str();
+  return run;
+}
+
+struct RenderCase {
+  const char* name;
+  QStringList options;
+  // What the panel would hold for the same picture; unset when the run never starts.
+  std::function<void(PanelTexts&)> texts;
+  int status;
+  std::string errors;
+  bool white;
+};
+
+TEST(CommandLine, WritesThePictureTheCoreDraws) {
+  const RenderCase cases[] = {
+      {"defaults", {}, [](PanelTexts& t) { t.Y2 = "1.50"; }, kExitDrawn, "", false},
+      {"top edge from the aspect rule",
+       {"--x2", "2"},
+       [](PanelTexts& t) {
+         t.X2 = "2";
+         t.Y2 = "0.83";
+       },
+       kExitDrawn,
+       "",
+       false},
+      {"top edge given",
+       {"--x2", "2", "--y2", "1.5"},
+       [](PanelTexts& t) { t.X2 = "2"; },
+       kExitDrawn,
+       "",
+       false},
+      {"every field",
+       {"--function", "sin(x)*cos(y)",
+        "--x1",       "-4",
+        "--x2=4",     "--y1",
+        "-3",         "--bound-x1",
+        "-3",         "--bound-x2",
+        "3",          "--bound-y1",
+        "-1",         "--bound-y2",
+        "2.5",        "--horizontal-angle",
+        "60",         "--vertical-angle",
+        "20",         "--distance",
+        "12"},
+       [](PanelTexts& t) {
+         t = {"-4", "4", "-3", "2.33", "-3", "3", "-1", "2.5", "60", "20", "12", "sin(x)*cos(y)"};
+       },
+       kExitDrawn,
+       "",
+       false},
+      {"error text after twenty curves",
+       {"--function", "1/x"},
+       [](PanelTexts& t) {
+         t.Y2 = "1.50";
+         t.Rov = "1/x";
+       },
+       kExitRunStopped,
+       "Dělení nulou\n",
+       false},
+      {"misspelt function",
+       {"--function", "sinn(x)"},
+       [](PanelTexts& t) {
+         t.Y2 = "1.50";
+         t.Rov = "sinn(x)";
+       },
+       kExitRunStopped,
+       "Chybny vyraz\n",
+       true},
+      {"equal domain bounds",
+       {"--bound-x1", "1", "--bound-x2", "1"},
+       [](PanelTexts& t) {
+         t.Y2 = "1.50";
+         t.BoundX1 = t.BoundX2 = "1";
+       },
+       kExitRunStopped,
+       "Function limits must differ\n",
+       true},
+      {"fault in the window mapping",
+       {"--x1", "1", "--x2", "1"},
+       [](PanelTexts& t) { t.X1 = t.X2 = "1"; },
+       kExitRunStopped,
+       "Floating point division by zero.\n",
+       true},
+      {"fault in the aspect rule",
+       {"--x2", "1e400"},
+       nullptr,
+       kExitRunStopped,
+       "Floating point overflow.\n",
+       true},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const RenderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = folder.filePath(QString(c.name) + ".png");
+    const Outcome run = RunWith(QStringList{"--render", path} << c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.out, "");
+
+    std::unique_ptr<TDraw3D> expected;
+    if (c.texts) {
+      PanelTexts texts;
+      c.texts(texts);
+      expected = CoreRender(texts);
+    } else {
+      expected = std::make_unique<TDraw3D>();
+      SetImageSize(*expected, 750, 500);
+      ClearImage(*expected, 255, 255, 255);
+    }
+    EXPECT_EQ(IsWhite(expected->Image), c.white);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+  }
+}
+
+TEST(CommandLine, UsesTheOutputPathAsGiven) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("my picture; $(true) -.out");
+  EXPECT_EQ(RunWith({"--render", path}).status, kExitDrawn);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+
+  // Through argv, decoded as the program receives it.
+  const std::string utf8Path = folder.filePath("obrázek.png").toStdString();
+  std::vector<std::string> strings = {"graph3d", "--render", utf8Path, "--function", "x*y"};
+  std::vector<char*> argv;
+  for (std::string& s : strings)
+    argv.push_back(s.data());
+  EXPECT_EQ(RunCommandLine(static_cast<int>(argv.size()), argv.data()), kExitDrawn);
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(utf8Path)));
+}
+
+TEST(CommandLine, RefusesABadCommandLineOrAnUnwritableFile) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("picture.png");
+  const QStringList cases[] = {
+      {"--render", path, "--bogus"},
+      {"--render", path, "stray"},
+      {"--render"},
+      {"--x1", "2"},
+      {"--render", path, "--x1"},
+      {"--render", folder.filePath("missing folder/picture.png")},
+      // The run's error is reported, but the picture is missing: the file decides.
+      {"--render", folder.filePath("missing folder/picture.png"), "--function", "1/x"},
+  };
+  for (const QStringList& options : cases) {
+    SCOPED_TRACE(options.join(' ').toStdString());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_NE(run.errors, "");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  const Outcome help = RunWith({"--help"});
+  EXPECT_EQ(help.status, kExitDrawn);
+  EXPECT_EQ(help.errors, "");
+  for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+  const Outcome version = RunWith({"--version"});
+  EXPECT_EQ(version.status, kExitDrawn);
+  EXPECT_EQ(version.out.rfind("graph3d ", 0), 0u) << version.out;
+}
+
+}  // namespace
+}  // namespace graph3d

@@ -1,0 +1,56 @@
+// The real boxes: read and closed from a zero timer, which fires inside the box's own loop.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "desktop_test_support.h"
+
+namespace graph3d {
+namespace {
+
+struct BoxCase {
+  const char* name;
+  std::function<void(DesktopPlatform&)> open;
+  const char* caption;
+  const char* text;
+};
+
+TEST(DesktopPlatformTest, BoxesAreModalErrorBoxesWithOneOkButton) {
+  const BoxCase cases[] = {
+      {"error box", [](DesktopPlatform& p) { p.ShowErrorBox("Chybny vyraz"); }, "Error",
+       "Chybny vyraz"},
+      {"default error handling",
+       [](DesktopPlatform& p) { RunHandler(p, [] { throw FloatFault(FaultKind::Overflow); }); },
+       "graph3d", "Floating point overflow."},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (!box && window->isVisible()) box = qobject_cast<QMessageBox*>(window);
+      if (!box) return;
+      seen = true;
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      box->button(QMessageBox::Ok)->click();
+    });
+    DesktopPlatform platform;
+    c.open(platform);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+  }
+}
+
+}  // namespace
+}  // namespace graph3d
