@@ -11,7 +11,12 @@ namespace {
 constexpr long double kPiExtended = 3.141592653589793238462643383279502884L;
 constexpr long double kOneOver180 = 1.0L / 180.0L;
 
-// cos(u, v) = dot / |u| / |v|, each division rounded as it is stored.
+// Times pi, then times 1/180.
+long double DegreesToRadians(long double degrees) {
+  return degrees * kPiExtended * kOneOver180;
+}
+
+// cos(u, v) = dot / |u| / |v|, the quotient rounded once, when stored.
 double Cosine(TPoint3D u, TPoint3D v) {
   const double dot = VecDot(u, v);
   const double lengthU = VecLength(u);
@@ -21,10 +26,6 @@ double Cosine(TPoint3D u, TPoint3D v) {
 }
 
 }  // namespace
-
-long double DegreesToRadians(long double degrees) {
-  return degrees * kPiExtended * kOneOver180;
-}
 
 void VecDiff(TPoint3D a, TPoint3D b, TPoint3D& r) {
   r.X = StoreDouble(static_cast<long double>(b.X) - a.X);

@@ -27,7 +27,4 @@ struct TTangentCosines {
 };
 TTangentCosines TangentPlaneCosines(TPoint3D n);
 
-// Degrees to radians as the viewing arithmetic does it: times pi, then times 1/180.
-long double DegreesToRadians(long double degrees);
-
 }  // namespace graph3d
