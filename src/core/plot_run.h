@@ -58,6 +58,9 @@ class PlotHost {
 
 // The run. Expression errors and the refused domain end it through host.ShowError; a
 // FloatFault propagates to the caller, which shows it as the default error handling does.
+// Bounds whose step comes out zero are refused with kErrorLimitsMustDiffer before the first
+// curve; a curve never holds more than kCurveCapacity points, nor a family more than
+// kMaxCurvesPerFamily curves, so every run ends.
 void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host);
 
 // The aspect rule: reads X1, X2, Y1 from their texts into the state, derives Y2 from the view
