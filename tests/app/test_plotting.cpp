@@ -29,6 +29,7 @@ const RunCase kRunCases[] = {
      nullptr,
      true},
     {"pole at x = 0", {{"EditRov", "1/x"}}, nullptr, 20, "Dělení nulou", nullptr, false},
+    {"equal x limits", {{"EditBoundX2", "-2"}}, nullptr, 0, kErrorLimitsMustDiffer, nullptr, true},
     {"EditX1 = EditX2",
      {{"EditX1", "3"}},
      nullptr,
