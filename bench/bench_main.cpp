@@ -1,12 +1,19 @@
-// The painter benchmarks want a GUI application; no screen is needed.
+// The painter and window benchmarks want an application object; no screen is needed.
 #include <benchmark/benchmark.h>
 
+#ifdef GRAPH3D_BENCH_DESKTOP
+#include <QApplication>
+using Application = QApplication;
+#else
 #include <QGuiApplication>
+using Application = QGuiApplication;
+#endif
+
 #include <cstdlib>
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication application(argc, argv);
+  Application application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,0 +1,88 @@
+// Time to picture on the desktop: from a click on "Start" to the run's last repaint, with the
+// 80 repaints and the message processing between curves, under the offscreen platform. Its peer
+// is the same run without any window.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "control_panel.h"
+
+namespace graph3d::bench {
+namespace {
+
+// Records the boxes instead of opening them: nothing modal may stop the clock.
+class QuietPlatform final : public Platform {
+ public:
+  void ShowErrorBox(const QString& text) override { boxes.push_back(text.toStdString()); }
+  void ShowFaultBox(const QString& text) override { boxes.push_back(text.toStdString()); }
+  void EndProgram() override {}
+
+  std::vector<std::string> boxes;
+};
+
+// Counts the view window's paint events, to show that every curve was repainted.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+void BM_DesktopStartToPicture(benchmark::State& state) {
+  QuietPlatform platform;
+  TControl_Panel panel(platform);
+  QWidget& view = panel.Draw3D();
+  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
+    state.SkipWithError("the windows were not shown");
+    return;
+  }
+  QCoreApplication::processEvents();
+  auto* start = panel.findChild<QPushButton*>(QStringLiteral("Start_Button"));
+  if (start == nullptr) {
+    state.SkipWithError("no Start_Button");
+    return;
+  }
+  PaintCounter paints(view);
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    // The click returns when the run has repainted its last curve and processed the messages.
+    QTest::mouseClick(start, Qt::LeftButton);
+    ++runs;
+  }
+  if (!platform.boxes.empty()) state.SkipWithError(platform.boxes.front().c_str());
+  state.counters["repaints_per_run"] = runs ? static_cast<double>(paints.count) / runs : 0.0;
+}
+
+// The peer, measured beside it in the same process.
+void BM_DesktopPeerHeadless(benchmark::State& state) {
+  TDraw3D draw;
+  SetImageSize(draw, kImageWidth, kImageHeight);
+  PlotBounds bounds;
+  NullHost host;
+  for (auto _ : state) {
+    Plocha(draw, bounds, host);
+    benchmark::DoNotOptimize(draw.Image.Bits());
+  }
+  if (!host.error.empty()) state.SkipWithError(host.error.c_str());
+}
+
+}  // namespace
+
+// Wall-clock time: Qt paints partly on threads of its own, and the user waits for all of them.
+BENCHMARK(BM_DesktopStartToPicture)
+    ->Name("desktop/start_to_picture")
+    ->UseRealTime()
+    ->Apply(WithMinimum);
+BENCHMARK(BM_DesktopPeerHeadless)->Name("desktop/headless")->UseRealTime()->Apply(WithMinimum);
+
+}  // namespace graph3d::bench
