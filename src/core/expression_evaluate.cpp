@@ -7,6 +7,7 @@
 // here, at every grid point.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "expression.h"
 #include "float_fault.h"
@@ -31,7 +32,56 @@ long double ArcsinFormula(double x) {
   return std::atan(static_cast<double>(quotient));
 }
 
+// A double already is what StoreDouble would store; only infinity (overflow) and not-a-number
+// (invalid operation) fault, exactly as StoreDouble faults on them, and the test stays in the
+// double registers.
+inline double CheckedValue(double value) {
+  if (!(std::fabs(value) <= std::numeric_limits<double>::max())) [[unlikely]]
+    RaiseFault(std::isnan(value) ? FaultKind::InvalidOperation : FaultKind::Overflow);
+  return value;
+}
+
+long double SquaringPower(std::uint32_t count, double x);
+
+// IntPower, inline here because most powers in a function are squares. The first factor is x
+// itself (1 times x is exact and stores as x), so the product loop starts at the second.
+inline double WholePower(std::int32_t n, double x) {
+  const std::uint32_t count =
+      n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+  double product = 1.0;
+  if (count == 0) {
+    // x^0 = 1 for every x
+  } else if (count <= kPlainPowerLimit) {
+    product = CheckedValue(x);
+    std::uint32_t done = 1;
+    while (product != 0.0 && done < count) {
+      product = StoreDouble(static_cast<long double>(product) * x);
+      ++done;
+    }
+    // Zero stays zero; only its sign still follows the remaining factors.
+    if (product == 0.0 && std::signbit(x) && (count - done) % 2 == 1) product = -product;
+  } else {
+    product = StoreDouble(SquaringPower(count, x));
+  }
+  if (n >= 0) return product;
+  return StoreDouble(CheckedDivide(1.0L, product));
+}
+
+// Whether the exponent is a whole 32-bit number n. Inside the 32-bit range truncation decides it
+// without rounding; outside, RoundToInt32 rounds or faults as it always does.
+inline bool WholeExponent(double y, std::int32_t& n) {
+  if (y >= -2147483648.0 && y <= 2147483647.0) [[likely]] {
+    n = static_cast<std::int32_t>(y);  // truncates: equal to y exactly when y is whole
+    return n == y;
+  }
+  n = RoundToInt32(y);
+  return n == y;
+}
+
 // Null on success, otherwise the error text; result is set only on success.
+//
+// One flat switch, and the operands addressed in place: every value on the stack is a finite
+// double (each push is checked), so an operator reads its operands and overwrites the lower one.
 const char* Run(const TDraw3D& draw, const TPostfixProgram& program, double& result) {
   double stack[kProgramSize];  // each item pushes at most one value
   int size = 0;
@@ -44,150 +94,161 @@ const char* Run(const TDraw3D& draw, const TPostfixProgram& program, double& res
         return nullptr;
 
       case '$':
-        stack[size++] = StoreDouble(item.Value);
+        stack[size++] = CheckedValue(item.Value);
         break;
       case 'X':
-        stack[size++] = StoreDouble(draw.VarX);
+        stack[size++] = CheckedValue(draw.VarX);
         break;
       case 'Y':
-        stack[size++] = StoreDouble(draw.VarY);
+        stack[size++] = CheckedValue(draw.VarY);
         break;
       case 'Z':
-        stack[size++] = StoreDouble(draw.VarZ);
+        stack[size++] = CheckedValue(draw.VarZ);
         break;
       case 'K':
-        stack[size++] = StoreDouble(draw.VarK);
+        stack[size++] = CheckedValue(draw.VarK);
         break;
       case 'T':
-        stack[size++] = StoreDouble(draw.VarT);
+        stack[size++] = CheckedValue(draw.VarT);
         break;
       case 'R':
-        stack[size++] = StoreDouble(draw.VarR);
+        stack[size++] = CheckedValue(draw.VarR);
         break;
       case 'S':
-        stack[size++] = StoreDouble(draw.VarS);
+        stack[size++] = CheckedValue(draw.VarS);
         break;
       case 'N':
-        stack[size++] = StoreDouble(draw.VarN);
+        stack[size++] = CheckedValue(draw.VarN);
         break;
 
-      case '+':
-      case '-':
-      case '*':
-      case '/':
+      // Binary operators: y is the right operand, x the left one and the place of the result.
+      case '+': {
+        if (size < 2) return kErrorEvalBadExpression;
+        const double y = stack[--size];
+        double& x = stack[size - 1];
+        x = StoreDouble(static_cast<long double>(x) + y);
+        break;
+      }
+      case '-': {
+        if (size < 2) return kErrorEvalBadExpression;
+        const double y = stack[--size];
+        double& x = stack[size - 1];
+        x = StoreDouble(static_cast<long double>(x) - y);
+        break;
+      }
+      case '*': {
+        if (size < 2) return kErrorEvalBadExpression;
+        const double y = stack[--size];
+        double& x = stack[size - 1];
+        x = StoreDouble(static_cast<long double>(x) * y);
+        break;
+      }
+      case '/': {
+        if (size < 2) return kErrorEvalBadExpression;
+        const double y = stack[--size];
+        double& x = stack[size - 1];
+        if (std::fabs(y) < kThreshold) return kErrorDivisionByZero;
+        x = StoreDouble(CheckedDivide(x, y));
+        break;
+      }
       case '^': {
         if (size < 2) return kErrorEvalBadExpression;
         const double y = stack[--size];
-        const double x = stack[size - 1];
-        const long double xl = x;
-        double value;
-        switch (item.Op) {
-          case '+':
-            value = StoreDouble(xl + y);
-            break;
-          case '-':
-            value = StoreDouble(xl - y);
-            break;
-          case '*':
-            value = StoreDouble(xl * y);
-            break;
-          case '/':
-            if (std::fabs(y) < kThreshold) return kErrorDivisionByZero;
-            value = StoreDouble(CheckedDivide(xl, y));
-            break;
-          default: {
-            const std::int32_t n = RoundToInt32(y);
-            if (n == y) {
-              value = IntPower(n, x);
-            } else {
-              if (x <= kThreshold) return kErrorRealPowerBase;
-              value = StoreDouble(std::pow(x, y));  // e^(y ln x)
-            }
-            break;
-          }
+        double& x = stack[size - 1];
+        std::int32_t n;
+        if (WholeExponent(y, n)) {
+          x = WholePower(n, x);
+        } else {
+          if (x <= kThreshold) return kErrorRealPowerBase;
+          x = CheckedValue(std::pow(x, y));  // e^(y ln x)
         }
-        stack[size - 1] = value;
         break;
       }
 
+      // Functions: x is the argument and the place of the result.
       case kCodeUnaryMinus:
+        if (size < 1) return kErrorEvalBadExpression;
+        stack[size - 1] = -stack[size - 1];
+        break;
       case kCodeSin:
+        if (size < 1) return kErrorEvalBadExpression;
+        stack[size - 1] = CheckedValue(std::sin(stack[size - 1]));
+        break;
       case kCodeCos:
+        if (size < 1) return kErrorEvalBadExpression;
+        stack[size - 1] = CheckedValue(std::cos(stack[size - 1]));
+        break;
       case kCodeExp:
-      case kCodeLn:
+        if (size < 1) return kErrorEvalBadExpression;
+        stack[size - 1] = CheckedValue(std::exp(stack[size - 1]));
+        break;
+      case kCodeLn: {
+        if (size < 1) return kErrorEvalBadExpression;
+        double& x = stack[size - 1];
+        if (x <= kThreshold) return kErrorLogArgument;
+        x = CheckedValue(std::log(x));
+        break;
+      }
       case kCodeArctan:
-      case kCodeTan:
-      case kCodeSqr:
-      case kCodeSqrt:
+        if (size < 1) return kErrorEvalBadExpression;
+        stack[size - 1] = CheckedValue(std::atan(stack[size - 1]));
+        break;
+      case kCodeTan: {
+        if (size < 1) return kErrorEvalBadExpression;
+        double& x = stack[size - 1];
+        const double cosine = std::cos(x);
+        if (std::fabs(cosine) <= kThreshold) return kErrorTangent;
+        x = StoreDouble(CheckedDivide(std::sin(x), cosine));
+        break;
+      }
+      case kCodeSqr: {
+        if (size < 1) return kErrorEvalBadExpression;
+        double& x = stack[size - 1];
+        x = StoreDouble(static_cast<long double>(x) * x);
+        break;
+      }
+      case kCodeSqrt: {
+        if (size < 1) return kErrorEvalBadExpression;
+        double& x = stack[size - 1];
+        if (x < 0.0) return kErrorSqrtArgument;
+        x = CheckedValue(std::sqrt(x));
+        break;
+      }
       case kCodeAbs:
-      case kCodeArcsin:
-      case kCodeArccos:
+        if (size < 1) return kErrorEvalBadExpression;
+        stack[size - 1] = std::fabs(stack[size - 1]);
+        break;
+      case kCodeArcsin: {
+        if (size < 1) return kErrorEvalBadExpression;
+        double& x = stack[size - 1];
+        if (std::fabs(x) > 1.0) return kErrorArcsinArgument;
+        if (x == 1.0) {
+          x = kHalfPi;
+        } else if (x == -1.0) {
+          x = -kHalfPi;
+        } else {
+          x = StoreDouble(ArcsinFormula(x));
+        }
+        break;
+      }
+      case kCodeArccos: {
+        if (size < 1) return kErrorEvalBadExpression;
+        double& x = stack[size - 1];
+        if (std::fabs(x) > 1.0) return kErrorArccosArgument;
+        if (x == 1.0) {
+          x = 0.0;
+        } else if (x == -1.0) {
+          x = kPi;
+        } else {
+          x = StoreDouble(static_cast<long double>(kHalfPi) - ArcsinFormula(x));
+        }
+        break;
+      }
       case kCodeFactorial: {
         if (size < 1) return kErrorEvalBadExpression;
-        const double x = stack[size - 1];
-        double value;
-        switch (item.Op) {
-          case kCodeUnaryMinus:
-            value = -x;
-            break;
-          case kCodeSin:
-            value = StoreDouble(std::sin(x));
-            break;
-          case kCodeCos:
-            value = StoreDouble(std::cos(x));
-            break;
-          case kCodeExp:
-            value = StoreDouble(std::exp(x));
-            break;
-          case kCodeLn:
-            if (x <= kThreshold) return kErrorLogArgument;
-            value = StoreDouble(std::log(x));
-            break;
-          case kCodeArctan:
-            value = StoreDouble(std::atan(x));
-            break;
-          case kCodeTan: {
-            const double cosine = std::cos(x);
-            if (std::fabs(cosine) <= kThreshold) return kErrorTangent;
-            value = StoreDouble(CheckedDivide(std::sin(x), cosine));
-            break;
-          }
-          case kCodeSqr:
-            value = StoreDouble(static_cast<long double>(x) * x);
-            break;
-          case kCodeSqrt:
-            if (x < 0.0) return kErrorSqrtArgument;
-            value = StoreDouble(std::sqrt(x));
-            break;
-          case kCodeAbs:
-            value = std::fabs(x);
-            break;
-          case kCodeArcsin:
-            if (std::fabs(x) > 1.0) return kErrorArcsinArgument;
-            if (x == 1.0) {
-              value = kHalfPi;
-            } else if (x == -1.0) {
-              value = -kHalfPi;
-            } else {
-              value = StoreDouble(ArcsinFormula(x));
-            }
-            break;
-          case kCodeArccos:
-            if (std::fabs(x) > 1.0) return kErrorArccosArgument;
-            if (x == 1.0) {
-              value = 0.0;
-            } else if (x == -1.0) {
-              value = kPi;
-            } else {
-              value = StoreDouble(static_cast<long double>(kHalfPi) - ArcsinFormula(x));
-            }
-            break;
-          default:  // kCodeFactorial
-            if (x < 0.0 || x != std::trunc(x)) return kErrorFactorialArgument;
-            value = Factorial(RoundToInt32(x));
-            break;
-        }
-        stack[size - 1] = value;
+        double& x = stack[size - 1];
+        if (x < 0.0 || x != std::trunc(x)) return kErrorFactorialArgument;
+        x = Factorial(RoundToInt32(x));
         break;
       }
 
@@ -234,23 +295,7 @@ double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program,
 }
 
 double IntPower(std::int32_t n, double x) {
-  const std::uint32_t count =
-      n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-  double product = 1.0;
-  if (count <= kPlainPowerLimit) {
-    for (std::uint32_t done = 1; done <= count; ++done) {
-      product = StoreDouble(static_cast<long double>(product) * x);
-      if (product == 0.0) {
-        // Zero stays zero; only its sign still follows the remaining factors.
-        if (std::signbit(x) && (count - done) % 2 == 1) product = -product;
-        break;
-      }
-    }
-  } else {
-    product = StoreDouble(SquaringPower(count, x));
-  }
-  if (n >= 0) return product;
-  return StoreDouble(CheckedDivide(1.0L, product));
+  return WholePower(n, x);
 }
 
 double Factorial(std::int32_t n) {
