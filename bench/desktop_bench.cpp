@@ -15,6 +15,9 @@
 namespace graph3d::bench {
 namespace {
 
+// One repaint per curve: 40 curves in each direction over the default domain.
+constexpr std::int64_t kRepaintsPerRun = 80;
+
 // Records the boxes instead of opening them: nothing modal may stop the clock.
 class QuietPlatform final : public Platform {
  public:
@@ -59,8 +62,11 @@ void BM_DesktopStartToPicture(benchmark::State& state) {
     QTest::mouseClick(start, Qt::LeftButton);
     ++runs;
   }
-  if (!platform.boxes.empty()) state.SkipWithError(platform.boxes.front().c_str());
-  state.counters["repaints_per_run"] = runs ? static_cast<double>(paints.count) / runs : 0.0;
+  if (!platform.boxes.empty()) {
+    state.SkipWithError(platform.boxes.front().c_str());
+  } else if (paints.count != kRepaintsPerRun * runs) {
+    state.SkipWithError("the run did not repaint once per curve");
+  }
 }
 
 // The peer, measured beside it in the same process.

@@ -94,16 +94,6 @@ struct MuParser {
   }
 };
 
-int ProgramLength(const char* text) {
-  TDraw3D draw;
-  TPostfixProgram program;
-  std::string error;
-  BuildPostfix(draw, text, error, program);
-  return static_cast<int>(std::find_if(program.begin(), program.end(),
-                                       [](const TPostfixItem& item) { return item.Op == '%'; }) -
-                          program.begin());
-}
-
 // Empty when ours, native and muparser agree at every grid point (to a few units in the last
 // place: ours carries a 64-bit mantissa, the others do not).
 template <class Native>
@@ -137,7 +127,6 @@ void TimeOverGrid(benchmark::State& state, const FunctionCase& c, Evaluate& eval
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(grid.size()));
-  state.counters["items"] = ProgramLength(c.ours);
 }
 
 template <class Native>

@@ -43,7 +43,6 @@ void BM_RunEvaluation(benchmark::State& state) {
     }
   }
   if (!error.empty()) state.SkipWithError(error.c_str());
-  state.counters["points"] = static_cast<double>(points.size());
 }
 
 void BM_RunClear(benchmark::State& state) {
@@ -66,7 +65,6 @@ void BM_RunPolylines(benchmark::State& state) {
     benchmark::DoNotOptimize(draw.Image.Bits());
     benchmark::ClobberMemory();
   }
-  state.counters["curves"] = static_cast<double>(curves.size());
 }
 
 }  // namespace
