@@ -78,149 +78,169 @@ inline bool WholeExponent(double y, std::int32_t& n) {
   return n == y;
 }
 
-// Null on success, otherwise the error text; result is set only on success.
-//
-// One flat switch, and the operands addressed in place: every value on the stack is a finite
-// double (each push is checked), so an operator reads its operands and overwrites the lower one.
-const char* Run(const TDraw3D& draw, const TPostfixProgram& program, double& result) {
-  double stack[kProgramSize];  // each item pushes at most one value
-  int size = 0;
+// x := x op y for the five binary operators; null, or the error text. x and y are finite.
+template <std::uint8_t kOp>
+inline const char* Binary(double& x, double y) {
+  if constexpr (kOp == '+') {
+    x = StoreDouble(static_cast<long double>(x) + y);
+  } else if constexpr (kOp == '-') {
+    x = StoreDouble(static_cast<long double>(x) - y);
+  } else if constexpr (kOp == '*') {
+    x = StoreDouble(static_cast<long double>(x) * y);
+  } else if constexpr (kOp == '/') {
+    if (std::fabs(y) < kThreshold) return kErrorDivisionByZero;
+    x = StoreDouble(CheckedDivide(x, y));
+  } else {
+    static_assert(kOp == '^');
+    // The common square, without the general whole power's loop: x^2 stores x times x, zero and the
+    // sign of a zero included.
+    if (y == 2.0) {
+      x = StoreDouble(static_cast<long double>(x) * x);
+      return nullptr;
+    }
+    std::int32_t n;
+    if (WholeExponent(y, n)) {
+      x = WholePower(n, x);
+    } else {
+      if (x <= kThreshold) return kErrorRealPowerBase;
+      x = CheckedValue(std::pow(x, y));  // e^(y ln x)
+    }
+  }
+  return nullptr;
+}
 
-  for (const TPostfixItem& item : program) {
-    switch (item.Op) {
+// A binary operator on the stack that ends below next: pops the right operand and leaves the result
+// in place of the left one.
+template <std::uint8_t kOp>
+inline const char* PopAndApply(const double* stack, double*& next) {
+  if (next - stack < 2) return kErrorEvalBadExpression;
+  --next;
+  return Binary<kOp>(next[-1], next[0]);
+}
+
+// Null on success, otherwise the error text; result is set only on success. Inlined into its one
+// caller: the call would cost as much as a short function's items.
+//
+// One flat switch, and the operands addressed in place: every value on the stack is a finite double
+// (each push is checked), so an operator reads its operands and overwrites the lower one. An
+// operand followed by a binary operator is not pushed at all: the operator takes it as its right
+// operand straight away, which is what pushing and popping it would come to.
+[[gnu::always_inline]] inline const char* Run(const TDraw3D& draw, const TPostfixProgram& program,
+                                              double& result) {
+  double stack[kProgramSize];  // each item pushes at most one value
+  double* next = stack;        // above the top value
+  const TPostfixItem* const end = program.data() + program.size();
+
+  for (const TPostfixItem* item = program.data(); item != end; ++item) {
+    double operand;
+    switch (item->Op) {
       case '%':
-        if (size != 1) return kErrorEvalBadExpression;  // missing operands or a surplus
+        if (next != stack + 1) return kErrorEvalBadExpression;  // missing operands or a surplus
         result = stack[0];
         return nullptr;
 
+      // Operands: handled after the switch.
       case '$':
-        stack[size++] = CheckedValue(item.Value);
+        operand = item->Value;
         break;
       case 'X':
-        stack[size++] = CheckedValue(draw.VarX);
+        operand = draw.VarX;
         break;
       case 'Y':
-        stack[size++] = CheckedValue(draw.VarY);
+        operand = draw.VarY;
         break;
       case 'Z':
-        stack[size++] = CheckedValue(draw.VarZ);
+        operand = draw.VarZ;
         break;
       case 'K':
-        stack[size++] = CheckedValue(draw.VarK);
+        operand = draw.VarK;
         break;
       case 'T':
-        stack[size++] = CheckedValue(draw.VarT);
+        operand = draw.VarT;
         break;
       case 'R':
-        stack[size++] = CheckedValue(draw.VarR);
+        operand = draw.VarR;
         break;
       case 'S':
-        stack[size++] = CheckedValue(draw.VarS);
+        operand = draw.VarS;
         break;
       case 'N':
-        stack[size++] = CheckedValue(draw.VarN);
+        operand = draw.VarN;
         break;
 
-      // Binary operators: y is the right operand, x the left one and the place of the result.
-      case '+': {
-        if (size < 2) return kErrorEvalBadExpression;
-        const double y = stack[--size];
-        double& x = stack[size - 1];
-        x = StoreDouble(static_cast<long double>(x) + y);
-        break;
-      }
-      case '-': {
-        if (size < 2) return kErrorEvalBadExpression;
-        const double y = stack[--size];
-        double& x = stack[size - 1];
-        x = StoreDouble(static_cast<long double>(x) - y);
-        break;
-      }
-      case '*': {
-        if (size < 2) return kErrorEvalBadExpression;
-        const double y = stack[--size];
-        double& x = stack[size - 1];
-        x = StoreDouble(static_cast<long double>(x) * y);
-        break;
-      }
-      case '/': {
-        if (size < 2) return kErrorEvalBadExpression;
-        const double y = stack[--size];
-        double& x = stack[size - 1];
-        if (std::fabs(y) < kThreshold) return kErrorDivisionByZero;
-        x = StoreDouble(CheckedDivide(x, y));
-        break;
-      }
-      case '^': {
-        if (size < 2) return kErrorEvalBadExpression;
-        const double y = stack[--size];
-        double& x = stack[size - 1];
-        std::int32_t n;
-        if (WholeExponent(y, n)) {
-          x = WholePower(n, x);
-        } else {
-          if (x <= kThreshold) return kErrorRealPowerBase;
-          x = CheckedValue(std::pow(x, y));  // e^(y ln x)
-        }
-        break;
-      }
+      // Binary operators: the right operand is popped, the left one takes the result.
+      case '+':
+        if (const char* error = PopAndApply<'+'>(stack, next)) return error;
+        continue;
+      case '-':
+        if (const char* error = PopAndApply<'-'>(stack, next)) return error;
+        continue;
+      case '*':
+        if (const char* error = PopAndApply<'*'>(stack, next)) return error;
+        continue;
+      case '/':
+        if (const char* error = PopAndApply<'/'>(stack, next)) return error;
+        continue;
+      case '^':
+        if (const char* error = PopAndApply<'^'>(stack, next)) return error;
+        continue;
 
       // Functions: x is the argument and the place of the result.
       case kCodeUnaryMinus:
-        if (size < 1) return kErrorEvalBadExpression;
-        stack[size - 1] = -stack[size - 1];
-        break;
+        if (next == stack) return kErrorEvalBadExpression;
+        next[-1] = -next[-1];
+        continue;
       case kCodeSin:
-        if (size < 1) return kErrorEvalBadExpression;
-        stack[size - 1] = CheckedValue(std::sin(stack[size - 1]));
-        break;
+        if (next == stack) return kErrorEvalBadExpression;
+        next[-1] = CheckedValue(std::sin(next[-1]));
+        continue;
       case kCodeCos:
-        if (size < 1) return kErrorEvalBadExpression;
-        stack[size - 1] = CheckedValue(std::cos(stack[size - 1]));
-        break;
+        if (next == stack) return kErrorEvalBadExpression;
+        next[-1] = CheckedValue(std::cos(next[-1]));
+        continue;
       case kCodeExp:
-        if (size < 1) return kErrorEvalBadExpression;
-        stack[size - 1] = CheckedValue(std::exp(stack[size - 1]));
-        break;
+        if (next == stack) return kErrorEvalBadExpression;
+        next[-1] = CheckedValue(std::exp(next[-1]));
+        continue;
       case kCodeLn: {
-        if (size < 1) return kErrorEvalBadExpression;
-        double& x = stack[size - 1];
+        if (next == stack) return kErrorEvalBadExpression;
+        double& x = next[-1];
         if (x <= kThreshold) return kErrorLogArgument;
         x = CheckedValue(std::log(x));
-        break;
+        continue;
       }
       case kCodeArctan:
-        if (size < 1) return kErrorEvalBadExpression;
-        stack[size - 1] = CheckedValue(std::atan(stack[size - 1]));
-        break;
+        if (next == stack) return kErrorEvalBadExpression;
+        next[-1] = CheckedValue(std::atan(next[-1]));
+        continue;
       case kCodeTan: {
-        if (size < 1) return kErrorEvalBadExpression;
-        double& x = stack[size - 1];
+        if (next == stack) return kErrorEvalBadExpression;
+        double& x = next[-1];
         const double cosine = std::cos(x);
         if (std::fabs(cosine) <= kThreshold) return kErrorTangent;
         x = StoreDouble(CheckedDivide(std::sin(x), cosine));
-        break;
+        continue;
       }
       case kCodeSqr: {
-        if (size < 1) return kErrorEvalBadExpression;
-        double& x = stack[size - 1];
+        if (next == stack) return kErrorEvalBadExpression;
+        double& x = next[-1];
         x = StoreDouble(static_cast<long double>(x) * x);
-        break;
+        continue;
       }
       case kCodeSqrt: {
-        if (size < 1) return kErrorEvalBadExpression;
-        double& x = stack[size - 1];
+        if (next == stack) return kErrorEvalBadExpression;
+        double& x = next[-1];
         if (x < 0.0) return kErrorSqrtArgument;
         x = CheckedValue(std::sqrt(x));
-        break;
+        continue;
       }
       case kCodeAbs:
-        if (size < 1) return kErrorEvalBadExpression;
-        stack[size - 1] = std::fabs(stack[size - 1]);
-        break;
+        if (next == stack) return kErrorEvalBadExpression;
+        next[-1] = std::fabs(next[-1]);
+        continue;
       case kCodeArcsin: {
-        if (size < 1) return kErrorEvalBadExpression;
-        double& x = stack[size - 1];
+        if (next == stack) return kErrorEvalBadExpression;
+        double& x = next[-1];
         if (std::fabs(x) > 1.0) return kErrorArcsinArgument;
         if (x == 1.0) {
           x = kHalfPi;
@@ -229,11 +249,11 @@ const char* Run(const TDraw3D& draw, const TPostfixProgram& program, double& res
         } else {
           x = StoreDouble(ArcsinFormula(x));
         }
-        break;
+        continue;
       }
       case kCodeArccos: {
-        if (size < 1) return kErrorEvalBadExpression;
-        double& x = stack[size - 1];
+        if (next == stack) return kErrorEvalBadExpression;
+        double& x = next[-1];
         if (std::fabs(x) > 1.0) return kErrorArccosArgument;
         if (x == 1.0) {
           x = 0.0;
@@ -242,22 +262,52 @@ const char* Run(const TDraw3D& draw, const TPostfixProgram& program, double& res
         } else {
           x = StoreDouble(static_cast<long double>(kHalfPi) - ArcsinFormula(x));
         }
-        break;
+        continue;
       }
       case kCodeFactorial: {
-        if (size < 1) return kErrorEvalBadExpression;
-        double& x = stack[size - 1];
+        if (next == stack) return kErrorEvalBadExpression;
+        double& x = next[-1];
         if (x < 0.0 || x != std::trunc(x)) return kErrorFactorialArgument;
         x = Factorial(RoundToInt32(x));
-        break;
+        continue;
       }
 
       default:  // no byte a conversion produces
         return kErrorEvalBadExpression;
     }
+
+    // An operand, checked as StoreDouble checks what it stores.
+    operand = CheckedValue(operand);
+    if (next != stack && item + 1 != end) {
+      const char* error = nullptr;
+      switch (item[1].Op) {
+        case '+':
+          error = Binary<'+'>(next[-1], operand);
+          break;
+        case '-':
+          error = Binary<'-'>(next[-1], operand);
+          break;
+        case '*':
+          error = Binary<'*'>(next[-1], operand);
+          break;
+        case '/':
+          error = Binary<'/'>(next[-1], operand);
+          break;
+        case '^':
+          error = Binary<'^'>(next[-1], operand);
+          break;
+        default:
+          *next++ = operand;
+          continue;
+      }
+      if (error) return error;
+      ++item;  // the operator is done
+      continue;
+    }
+    *next++ = operand;
   }
   // A program without an end marker ends with its last item.
-  if (size != 1) return kErrorEvalBadExpression;
+  if (next != stack + 1) return kErrorEvalBadExpression;
   result = stack[0];
   return nullptr;
 }
