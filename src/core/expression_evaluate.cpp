@@ -89,7 +89,7 @@ inline const char* Binary(double& x, double y) {
     x = StoreDouble(static_cast<long double>(x) * y);
   } else if constexpr (kOp == '/') {
     if (std::fabs(y) < kThreshold) return kErrorDivisionByZero;
-    x = StoreDouble(CheckedDivide(x, y));
+    x = StoreDouble(static_cast<long double>(x) / y);  // y is not zero here
   } else {
     static_assert(kOp == '^');
     // The common square, without the general whole power's loop: x^2 stores x times x, zero and the
@@ -125,13 +125,14 @@ inline const char* PopAndApply(const double* stack, double*& next) {
 // (each push is checked), so an operator reads its operands and overwrites the lower one. An
 // operand followed by a binary operator is not pushed at all: the operator takes it as its right
 // operand straight away, which is what pushing and popping it would come to.
+template <bool kEndMarkerLast>
 [[gnu::always_inline]] inline const char* Run(const TDraw3D& draw, const TPostfixProgram& program,
                                               double& result) {
   double stack[kProgramSize];  // each item pushes at most one value
   double* next = stack;        // above the top value
   const TPostfixItem* const end = program.data() + program.size();
 
-  for (const TPostfixItem* item = program.data(); item != end; ++item) {
+  for (const TPostfixItem* item = program.data(); kEndMarkerLast || item != end; ++item) {
     double operand;
     switch (item->Op) {
       case '%':
@@ -278,7 +279,7 @@ inline const char* PopAndApply(const double* stack, double*& next) {
 
     // An operand, checked as StoreDouble checks what it stores.
     operand = CheckedValue(operand);
-    if (next != stack && item + 1 != end) {
+    if (next != stack && (kEndMarkerLast || item + 1 != end)) {
       const char* error = nullptr;
       switch (item[1].Op) {
         case '+':
@@ -337,7 +338,11 @@ double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program,
     errorText.clear();
   }
   double result = 0.0;
-  if (const char* error = Run(draw, program, result)) {
+  // A program whose last item is an end marker ends at an end marker: the walk needs no test
+  // for the end of the array. Any program converted by BuildPostfix is one.
+  const char* error = program.back().Op == '%' ? Run<true>(draw, program, result)
+                                               : Run<false>(draw, program, result);
+  if (error) {
     errorText = error;
     return 0.0;
   }
