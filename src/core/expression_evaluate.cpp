@@ -279,6 +279,39 @@ template <bool kEndMarkerLast>
 
     // An operand, checked as StoreDouble checks what it stores.
     operand = CheckedValue(operand);
+    // Followed by a number and a binary operator (x^2, x/2, 2*pi): the operator combines the
+    // two at once and only its result is pushed. A number is not an end marker, so with one
+    // last the operator's item is still inside the program.
+    if (item[1].Op == '$' && (kEndMarkerLast || end - item > 2)) {
+      const char* error = nullptr;
+      bool combined = true;
+      switch (item[2].Op) {
+        case '+':
+          error = Binary<'+'>(operand, CheckedValue(item[1].Value));
+          break;
+        case '-':
+          error = Binary<'-'>(operand, CheckedValue(item[1].Value));
+          break;
+        case '*':
+          error = Binary<'*'>(operand, CheckedValue(item[1].Value));
+          break;
+        case '/':
+          error = Binary<'/'>(operand, CheckedValue(item[1].Value));
+          break;
+        case '^':
+          error = Binary<'^'>(operand, CheckedValue(item[1].Value));
+          break;
+        default:
+          combined = false;
+          break;
+      }
+      if (combined) {
+        if (error) return error;
+        *next++ = operand;
+        item += 2;  // the number and the operator are done
+        continue;
+      }
+    }
     if (next != stack && (kEndMarkerLast || item + 1 != end)) {
       const char* error = nullptr;
       switch (item[1].Op) {
