@@ -2,13 +2,14 @@
 // PanelTexts (X1 X2 Y1 Y2 BoundX1 BoundX2 BoundY1 BoundY2 Alfa Beta D Rov); missing lines keep
 // the default texts. A Y2 line of "*" takes the top edge from SetY2, as leaving the x fields
 // does. A thirteenth line asks for a second "Start" while the run processes messages: its
-// length picks the curve, and the lines after it are that nested run's panel. Past 90 curves
-// of one run the host answers as if "Exit" was pressed.
+// length picks the curve, and the lines after it are that nested run's panel. Past 8,000 grid
+// points the host answers as if "Exit" was pressed.
 //
 // Headless, on a 750 x 500 image, with a host that shows nothing; faults are caught where
 // the application's default error handling would catch them.
 #include "plot_run.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,11 +28,14 @@ namespace {
 constexpr int kImageWidth = 750;
 constexpr int kImageHeight = 500;
 constexpr std::size_t kFieldCount = 12;
-// A normal domain gives 80 to 82 curves. A domain whose step does not move its values gives
-// 801 curves of 801 points per family, seconds of work under the sanitizers: past this many
-// curves the host answers as if "Exit" was pressed, which keeps every input well under the
-// fuzzer's one-second limit and still runs the rare path that ends a run from outside.
-constexpr int kCurvesBeforeExit = 90;
+// A normal domain gives 3,200 to 3,362 grid points. A domain whose step does not move its
+// values gives up to 801 curves of 801 points per family, and a long function of factorials
+// costs 100 microseconds a point under the sanitizers: past this many points (of both runs
+// together) the host answers as if "Exit" was pressed. That keeps every input well under the
+// fuzzer's one-second limit and still runs the path that ends a run from outside.
+constexpr int kPointsBeforeExit = 8000;
+// Curve entries the run has not written since the last repaint; it never stores a NaN.
+constexpr double kUnwritten = __builtin_nan("");
 
 std::vector<std::string> SplitLines(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> lines(1);
@@ -59,7 +63,9 @@ class FuzzHost : public PlotHost {
  public:
   FuzzHost(TDraw3D& draw, PlotBounds& bounds, PanelTexts outer, PanelTexts nested,
            int nestedAtCurve)
-      : draw_(draw), bounds_(bounds), texts_{outer, nested}, nestedAtCurve_(nestedAtCurve) {}
+      : draw_(draw), bounds_(bounds), texts_{outer, nested}, nestedAtCurve_(nestedAtCurve) {
+    MarkCurveUnwritten();
+  }
 
   // One "Start": a fault is caught at the edge of the handler, as the application does.
   void Start() {
@@ -84,13 +90,21 @@ class FuzzHost : public PlotHost {
   void ShowViewWindow() override {}
   void RepaintImage() override {
     FUZZ_CHECK(!errorShown_[depth_]);  // an error box ends the run
+    // The points of the curve just drawn; a nested run may blur the count, which is only a
+    // budget.
+    int count = 0;
+    while (count < kCurveCapacity && !std::isnan(draw_.Curve[count].X))
+      ++count;
+    points_ += count;
+    MarkCurveUnwritten();
   }
   bool ProcessMessages() override {
     FUZZ_CHECK(!errorShown_[depth_]);
     // Once "Exit" is pressed the program is ending: every run, nested or not, must stop.
-    if (++curves_[depth_] > kCurvesBeforeExit) exiting_ = true;
+    if (points_ > kPointsBeforeExit) exiting_ = true;
     if (exiting_) return false;
-    if (depth_ == 0 && curves_[0] == nestedAtCurve_) {
+    ++curves_;
+    if (depth_ == 0 && curves_ == nestedAtCurve_) {
       depth_ = 1;
       Start();
       depth_ = 0;
@@ -104,12 +118,15 @@ class FuzzHost : public PlotHost {
   }
 
  private:
+  void MarkCurveUnwritten() { draw_.Curve.fill(TPoint3D{kUnwritten, kUnwritten, kUnwritten}); }
+
   TDraw3D& draw_;
   PlotBounds& bounds_;
   PanelTexts texts_[2];
   int nestedAtCurve_;
   int depth_ = 0;
-  int curves_[2] = {};
+  int curves_ = 0;  // of the outer run, before the nested one starts
+  int points_ = 0;
   bool exiting_ = false;
   bool errorShown_[2] = {};
 };
@@ -132,9 +149,7 @@ __attribute__((no_sanitize("coverage"))) void CheckImageColours(TDraw3D& draw) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> lines = SplitLines(data, size);
   const int nestedAtCurve =
-      lines.size() > kFieldCount
-          ? static_cast<int>(lines[kFieldCount].size() % kCurvesBeforeExit) + 1
-          : 0;
+      lines.size() > kFieldCount ? static_cast<int>(lines[kFieldCount].size() % 80) + 1 : 0;
 
   // On the heap, so that a write past the curve buffer meets the sanitizer's red zone. A new
   // state for every input, but the image's memory is kept: allocating it is most of the cost.
