@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 
 namespace graph3d {
 
@@ -55,10 +56,13 @@ inline constexpr long double kDoubleOverflowThreshold = 0x1.fffffffffffff8p+1023
 // Rounds to the nearest double (ties to even). Beyond the double range is overflow;
 // not-a-number is an invalid operation. Underflow passes silently.
 inline double StoreDouble(long double x) {
-  if (!(std::fabs(x) < kDoubleOverflowThreshold)) {
-    RaiseFault(std::isnan(x) ? FaultKind::InvalidOperation : FaultKind::Overflow);
+  // Rounded to nearest, exactly the magnitudes from kDoubleOverflowThreshold up become infinity,
+  // so the test can look at the stored double, without a second x87 comparison.
+  const double stored = static_cast<double>(x);
+  if (!(std::fabs(stored) <= std::numeric_limits<double>::max())) {
+    RaiseFault(std::isnan(stored) ? FaultKind::InvalidOperation : FaultKind::Overflow);
   }
-  return static_cast<double>(x);
+  return stored;
 }
 
 // Rounds to the nearest integer, ties to even. Outside the 32-bit range, or not a number,
