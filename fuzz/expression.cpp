@@ -1,5 +1,11 @@
 // Any bytes as a function text: BuildPostfix once, then EvaluatePostfix at a handful of (x, y),
 // as the plotting run does. Faults are caught at each point as the application would.
+//
+// Every evaluation is compared with a plain walk of the same program: one item at a time, every
+// value pushed and popped. The evaluator takes shortcuts (operands handed straight to the
+// operator after them, squares as one product); the walk shares its arithmetic (the same
+// library functions, IntPower, Factorial) but none of its shortcuts, so a difference is a
+// shortcut that changed a result, an error text or a fault.
 #include "expression.h"
 
 #include <cfloat>
@@ -55,6 +61,152 @@ void CheckProgramShape(const TPostfixProgram& program) {
   FUZZ_CHECK(ended);
 }
 
+// What one evaluation came to.
+struct Outcome {
+  enum Kind { kValue, kError, kFault } kind = kValue;
+  double value = 0.0;
+  std::string errorText;
+  FaultKind fault = FaultKind::Overflow;
+};
+
+double Pushed(long double value) {
+  return StoreDouble(value);
+}
+
+double ArcsinFormula(double x) {
+  const long double xl = x;
+  return std::atan(static_cast<double>(CheckedDivide(xl, CheckedSqrt(1.0L - xl * xl))));
+}
+
+double Variable(const TDraw3D& draw, std::uint8_t letter) {
+  switch (letter) {
+    case 'X':
+      return draw.VarX;
+    case 'Y':
+      return draw.VarY;
+    case 'Z':
+      return draw.VarZ;
+    case 'K':
+      return draw.VarK;
+    case 'T':
+      return draw.VarT;
+    case 'R':
+      return draw.VarR;
+    case 'S':
+      return draw.VarS;
+    default:
+      return draw.VarN;
+  }
+}
+
+// Null, or the error text. Missing operands are reported like a surplus.
+const char* Walk(const TDraw3D& draw, const TPostfixProgram& program, double& result) {
+  constexpr double kThreshold = 1e-15;
+  double stack[kProgramSize];
+  int size = 0;
+  for (const TPostfixItem& item : program) {
+    const std::uint8_t op = item.Op;
+    if (op == '%') break;
+    if (op == '$' || std::strchr("KNRSTXYZ", op) != nullptr) {
+      stack[size++] = Pushed(op == '$' ? item.Value : Variable(draw, op));
+      continue;
+    }
+    if (std::strchr("+-*/^", op) != nullptr) {
+      if (size < 2) return kErrorEvalBadExpression;
+      const double y = stack[--size];
+      const long double x = stack[size - 1];
+      double& top = stack[size - 1];
+      if (op == '+') top = Pushed(x + y);
+      if (op == '-') top = Pushed(x - y);
+      if (op == '*') top = Pushed(x * y);
+      if (op == '/') {
+        if (std::fabs(y) < kThreshold) return kErrorDivisionByZero;
+        top = Pushed(CheckedDivide(x, y));
+      }
+      if (op == '^') {
+        const std::int32_t n = RoundToInt32(y);
+        if (n == y) {
+          top = IntPower(n, static_cast<double>(x));
+        } else {
+          if (x <= kThreshold) return kErrorRealPowerBase;
+          top = Pushed(std::pow(static_cast<double>(x), y));
+        }
+      }
+      continue;
+    }
+    if (size < 1) return kErrorEvalBadExpression;
+    double& x = stack[size - 1];
+    switch (op) {
+      case kCodeUnaryMinus:
+        x = -x;
+        break;
+      case kCodeSin:
+        x = Pushed(std::sin(x));
+        break;
+      case kCodeCos:
+        x = Pushed(std::cos(x));
+        break;
+      case kCodeExp:
+        x = Pushed(std::exp(x));
+        break;
+      case kCodeLn:
+        if (x <= kThreshold) return kErrorLogArgument;
+        x = Pushed(std::log(x));
+        break;
+      case kCodeArctan:
+        x = Pushed(std::atan(x));
+        break;
+      case kCodeTan: {
+        const double cosine = std::cos(x);
+        if (std::fabs(cosine) <= kThreshold) return kErrorTangent;
+        x = Pushed(CheckedDivide(std::sin(x), cosine));
+        break;
+      }
+      case kCodeSqr:
+        x = Pushed(static_cast<long double>(x) * x);
+        break;
+      case kCodeSqrt:
+        if (x < 0.0) return kErrorSqrtArgument;
+        x = Pushed(std::sqrt(x));
+        break;
+      case kCodeAbs:
+        x = std::fabs(x);
+        break;
+      case kCodeArcsin:
+        if (std::fabs(x) > 1.0) return kErrorArcsinArgument;
+        x = x == 1.0 ? kHalfPi : x == -1.0 ? -kHalfPi : Pushed(ArcsinFormula(x));
+        break;
+      case kCodeArccos:
+        if (std::fabs(x) > 1.0) return kErrorArccosArgument;
+        x = x == 1.0    ? 0.0
+            : x == -1.0 ? kPi
+                        : Pushed(static_cast<long double>(kHalfPi) - ArcsinFormula(x));
+        break;
+      default:  // kCodeFactorial; CheckProgramShape has vouched for the byte
+        if (x < 0.0 || x != std::trunc(x)) return kErrorFactorialArgument;
+        x = Factorial(RoundToInt32(x));
+        break;
+    }
+  }
+  if (size != 1) return kErrorEvalBadExpression;
+  result = stack[0];
+  return nullptr;
+}
+
+Outcome WalkOutcome(const TDraw3D& draw, const TPostfixProgram& program) {
+  Outcome outcome;
+  try {
+    if (const char* error = Walk(draw, program, outcome.value)) {
+      outcome.kind = Outcome::kError;
+      outcome.errorText = error;
+    }
+  } catch (const FloatFault& fault) {
+    outcome.kind = Outcome::kFault;
+    outcome.fault = fault.Kind();
+  }
+  return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,22 +231,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     draw->VarX = point.x;
     draw->VarY = point.y;
     const std::string handedIn = errorText;
-    double z = 0.0;
+    Outcome outcome;
     try {
-      z = EvaluatePostfix(*draw, program, errorText);
-    } catch (const FloatFault&) {
-      FUZZ_CHECK(compiled);
+      outcome.value = EvaluatePostfix(*draw, program, errorText);
+      if (!errorText.empty()) {
+        outcome.kind = Outcome::kError;
+        outcome.errorText = errorText;
+      }
+    } catch (const FloatFault& fault) {
+      outcome.kind = Outcome::kFault;
+      outcome.fault = fault.Kind();
       errorText.clear();  // the run is abandoned; the next one starts afresh
-      continue;
     }
     if (!compiled) {
       // A conversion error comes back from every evaluation untouched.
-      FUZZ_CHECK(errorText == handedIn);
-    } else if (errorText.empty()) {
+      FUZZ_CHECK(outcome.kind == Outcome::kError && errorText == handedIn);
+      continue;
+    }
+    if (outcome.kind == Outcome::kValue) {
       // Faults are raised, never turned into infinities or not-a-number.
-      FUZZ_CHECK(std::isfinite(z));
-    } else {
-      FUZZ_CHECK(IsEvaluationError(errorText));
+      FUZZ_CHECK(std::isfinite(outcome.value));
+    } else if (outcome.kind == Outcome::kError) {
+      FUZZ_CHECK(IsEvaluationError(outcome.errorText));
+    }
+    const Outcome walked = WalkOutcome(*draw, program);
+    FUZZ_CHECK(outcome.kind == walked.kind);
+    FUZZ_CHECK(outcome.errorText == walked.errorText);
+    if (outcome.kind == Outcome::kFault) FUZZ_CHECK(outcome.fault == walked.fault);
+    if (outcome.kind == Outcome::kValue) {
+      FUZZ_CHECK(std::memcmp(&outcome.value, &walked.value, sizeof(double)) == 0);
     }
   }
   // Evaluation only reads the program.
