@@ -282,7 +282,7 @@ template <bool kEndMarkerLast>
     // Followed by a number and a binary operator (x^2, x/2, 2*pi): the operator combines the
     // two at once and only its result is pushed. A number is not an end marker, so with one
     // last the operator's item is still inside the program.
-    if (item[1].Op == '$' && (kEndMarkerLast || end - item > 2)) {
+    if ((kEndMarkerLast || end - item > 2) && item[1].Op == '$') {
       const char* error = nullptr;
       bool combined = true;
       switch (item[2].Op) {
