@@ -1,9 +1,11 @@
 // The headless render: `graph3d --render FILE.png [field options]` runs the plotting run
-// without any window and writes the image as PNG. It needs no display.
+// without any window and writes the image as PNG. It needs no display and no Qt: the program
+// reaches it without loading the desktop libraries, which would cost most of its start.
 #pragma once
 
-#include <QStringList>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace graph3d {
 
@@ -14,8 +16,9 @@ inline constexpr int kExitBadCommand = 2;  // a bad command line, or the PNG can
 // argv[0] is the program; the rest are its options.
 int RunCommandLine(int argc, char** argv);
 
-// The same over decoded arguments (the first is the program), writing help and version to out
-// and every message to errors. Creates no application object.
-int RunCommandLine(const QStringList& arguments, std::ostream& out, std::ostream& errors);
+// The same over the arguments as given (the first is the program), writing help and version to
+// out and every message to errors.
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& errors);
 
 }  // namespace graph3d

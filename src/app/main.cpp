@@ -1,15 +1,46 @@
-// With no arguments the desktop program; with arguments the headless command-line render.
-#include <QApplication>
+// With no arguments the desktop program; with arguments the headless command-line render,
+// which runs without loading Qt at all.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "command_line.h"
-#include "control_panel.h"
+#include "desktop_entry.h"
+
+namespace {
+
+// The desktop library is built beside the executable. Only the executable's own location is
+// trusted: never a path from the environment or the command line.
+std::string DesktopLibraryPath() {
+  std::string exe(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
+  exe.resize(static_cast<std::size_t>(length));
+  return exe.substr(0, exe.rfind('/') + 1) + GRAPH3D_DESKTOP_LIBRARY;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) return graph3d::RunCommandLine(argc, argv);
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(graph3d::kApplicationTitle);
-  QApplication::setQuitOnLastWindowClosed(false);  // closing the view window ends it, no other
-  graph3d::DesktopPlatform platform;
-  graph3d::TControl_Panel controlPanel(platform);
-  return app.exec();
+
+  const std::string path = DesktopLibraryPath();
+  if (path.empty()) {
+    std::fprintf(stderr, "graph3d: cannot find the program's own folder\n");
+    return graph3d::kExitBadCommand;
+  }
+  void* library = dlopen(path.c_str(), RTLD_NOW);
+  if (library == nullptr) {
+    std::fprintf(stderr, "graph3d: %s\n", dlerror());
+    return graph3d::kExitBadCommand;
+  }
+  using Entry = int (*)(int, char**);
+  const auto entry = reinterpret_cast<Entry>(dlsym(library, GRAPH3D_DESKTOP_ENTRY));
+  if (entry == nullptr) {
+    std::fprintf(stderr, "graph3d: %s\n", dlerror());
+    return graph3d::kExitBadCommand;
+  }
+  return entry(argc, argv);
 }

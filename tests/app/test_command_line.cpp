@@ -1,7 +1,9 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "desktop_entry.h"
 #include "float_fault.h"
 #include "plot_run.h"
 #include "raster.h"
@@ -74,11 +77,13 @@ struct Outcome {
   std::string errors;
 };
 
-Outcome RunWith(const QStringList& options) {
+Outcome RunWith(const std::vector<std::string>& options) {
   std::ostringstream out;
   std::ostringstream errors;
   Outcome run;
-  run.status = RunCommandLine(QStringList{"graph3d"} + options, out, errors);
+  std::vector<std::string> arguments = {"graph3d"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  run.status = RunCommandLine(arguments, out, errors);
   run.out = out.str();
   run.errors = errors.str();
   return run;
@@ -86,7 +91,7 @@ Outcome RunWith(const QStringList& options) {
 
 struct RenderCase {
   const char* name;
-  QStringList options;
+  std::vector<std::string> options;
   // What the panel would hold for the same picture; unset when the run never starts.
   std::function<void(PanelTexts&)> texts;
   int status;
@@ -163,6 +168,16 @@ TEST(CommandLine, WritesThePictureTheCoreDraws) {
        kExitRunStopped,
        "Floating point division by zero.\n",
        true},
+      {"repeated option keeps the last value, values with equals signs",
+       {"--x2", "7", "--x2=2", "--function=x=y"},
+       [](PanelTexts& t) {
+         t.X2 = "2";
+         t.Y2 = "0.83";
+         t.Rov = "x=y";
+       },
+       kExitRunStopped,
+       "Chybny vyraz\n",
+       true},
       {"fault in the aspect rule",
        {"--x2", "1e400"},
        nullptr,
@@ -175,7 +190,9 @@ TEST(CommandLine, WritesThePictureTheCoreDraws) {
   for (const RenderCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = folder.filePath(QString(c.name) + ".png");
-    const Outcome run = RunWith(QStringList{"--render", path} << c.options);
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.errors, c.errors);
     EXPECT_EQ(run.out, "");
@@ -199,7 +216,7 @@ TEST(CommandLine, UsesTheOutputPathAsGiven) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString path = folder.filePath("my picture; $(true) -.out");
-  EXPECT_EQ(RunWith({"--render", path}).status, kExitDrawn);
+  EXPECT_EQ(RunWith({"--render", path.toStdString()}).status, kExitDrawn);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
@@ -218,18 +235,26 @@ TEST(CommandLine, RefusesABadCommandLineOrAnUnwritableFile) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString path = folder.filePath("picture.png");
-  const QStringList cases[] = {
-      {"--render", path, "--bogus"},
-      {"--render", path, "stray"},
+  const std::string file = path.toStdString();
+  const std::string missing = folder.filePath("missing folder/picture.png").toStdString();
+  const std::vector<std::string> cases[] = {
+      {"--render", file, "--bogus"},
+      {"--render", file, "stray"},
       {"--render"},
       {"--x1", "2"},
-      {"--render", path, "--x1"},
-      {"--render", folder.filePath("missing folder/picture.png")},
+      {"--render", file, "--x1"},
+      {"--render=" + file, "--help=yes"},
+      {"--render", file, "-x"},
+      {"--render", file, "--", "--x1"},
+      {"--render", missing},
       // The run's error is reported, but the picture is missing: the file decides.
-      {"--render", folder.filePath("missing folder/picture.png"), "--function", "1/x"},
+      {"--render", missing, "--function", "1/x"},
   };
-  for (const QStringList& options : cases) {
-    SCOPED_TRACE(options.join(' ').toStdString());
+  for (const std::vector<std::string>& options : cases) {
+    std::string line;
+    for (const std::string& option : options)
+      line += option + ' ';
+    SCOPED_TRACE(line);
     const Outcome run = RunWith(options);
     EXPECT_EQ(run.status, kExitBadCommand);
     EXPECT_NE(run.errors, "");
@@ -238,15 +263,55 @@ TEST(CommandLine, RefusesABadCommandLineOrAnUnwritableFile) {
 }
 
 TEST(CommandLine, HelpAndVersion) {
-  const Outcome help = RunWith({"--help"});
-  EXPECT_EQ(help.status, kExitDrawn);
-  EXPECT_EQ(help.errors, "");
-  for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance"})
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
+    SCOPED_TRACE(spelling);
+    const Outcome help = RunWith({spelling});
+    EXPECT_EQ(help.status, kExitDrawn);
+    EXPECT_EQ(help.errors, "");
+    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance"})
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
 
-  const Outcome version = RunWith({"--version"});
-  EXPECT_EQ(version.status, kExitDrawn);
-  EXPECT_EQ(version.out.rfind("graph3d ", 0), 0u) << version.out;
+  for (const char* spelling : {"--version", "-v"}) {
+    SCOPED_TRACE(spelling);
+    const Outcome version = RunWith({spelling});
+    EXPECT_EQ(version.status, kExitDrawn);
+    EXPECT_EQ(version.out.rfind("graph3d ", 0), 0u) << version.out;
+  }
+}
+
+// The built program: the render must not pull in Qt, whose loading would cost most of its start.
+TEST(ProgramBinary, RendersWithoutLoadingQt) {
+  QProcess ldd;
+  ldd.start("ldd", {GRAPH3D_BINARY});
+  ASSERT_TRUE(ldd.waitForFinished());
+  ASSERT_EQ(ldd.exitCode(), 0);
+  const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+  EXPECT_TRUE(libraries.contains("libpng")) << libraries.toStdString();
+  EXPECT_FALSE(libraries.contains("Qt", Qt::CaseInsensitive)) << libraries.toStdString();
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("picture.png");
+  QProcess program;
+  program.start(GRAPH3D_BINARY,
+                {"--render", path, "--function", "sin(x)*y", "--x1", "-3", "--y2", "2"});
+  ASSERT_TRUE(program.waitForFinished());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), kExitDrawn) << program.readAllStandardError().toStdString();
+  PanelTexts texts;
+  texts.Rov = "sin(x)*y";
+  texts.X1 = "-3";
+  texts.Y2 = "2";
+  EXPECT_TRUE(PngEqualsImage(path, CoreRender(texts)->Image));
+}
+
+// Without arguments the program opens the desktop library and calls this entry.
+TEST(ProgramBinary, DesktopLibraryOffersTheEntry) {
+  void* library = dlopen(GRAPH3D_DESKTOP_LIBRARY_FILE, RTLD_NOW);
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_EQ(dlsym(library, GRAPH3D_DESKTOP_ENTRY), reinterpret_cast<void*>(&graph3d_desktop_main));
+  dlclose(library);
 }
 
 }  // namespace
