@@ -6,6 +6,10 @@
 // operator after them, squares as one product); the walk shares its arithmetic (the same
 // library functions, IntPower, Factorial) but none of its shortcuts, so a difference is a
 // shortcut that changed a result, an error text or a fault.
+//
+// An input that starts with a zero byte is no text but a program as it is handed to the
+// evaluator, item by item: any op byte, and after a '$' a byte choosing its value. It may lack
+// the end marker or hold bytes no conversion produces; the evaluator must still stay inside it.
 #include "expression.h"
 
 #include <cfloat>
@@ -39,6 +43,32 @@ constexpr Point kPoints[] = {
     {-1e300, 1e300}, {DBL_MAX, -DBL_MAX}, {1.5707963267948966, -3.141592653589793},
     {12.0, 171.0},
 };
+
+// Values of '$' items in a raw program: the evaluator's thresholds, whole and half powers, the
+// factorial's edges, the 32-bit edges of a whole exponent, the ends of the double range, and
+// what no conversion yields (infinity, not-a-number).
+constexpr double kRawValues[] = {
+    0.0,           -0.0,         1.0,
+    -1.0,          2.0,          0.5,
+    3.0,           1e-15,        1e-16,
+    12.0,          13.0,         170.0,
+    171.0,         2147483647.0, 2147483648.0,
+    -2147483649.0, 1e10,         1e300,
+    DBL_MAX,       5e-324,       3.141592653589793,
+    HUGE_VAL,      -HUGE_VAL,    __builtin_nan(""),
+};
+
+// Byte 0 is the mode; then items, a '$' taking the next byte as an index into kRawValues.
+// Items not given stay end markers.
+void FillRawProgram(const std::uint8_t* data, std::size_t size, TPostfixProgram& program) {
+  program.fill({});
+  std::size_t index = 0;
+  for (std::size_t i = 1; i < size && index < program.size(); ++i) {
+    TPostfixItem& item = program[index++];
+    item.Op = data[i];
+    if (item.Op == '$' && i + 1 < size) item.Value = kRawValues[data[++i] % std::size(kRawValues)];
+  }
+}
 
 bool IsProgramByte(std::uint8_t op) {
   if (op != 0 && std::strchr("$KNRSTXYZ+-*/^", op) != nullptr) return true;
@@ -107,6 +137,7 @@ const char* Walk(const TDraw3D& draw, const TPostfixProgram& program, double& re
   for (const TPostfixItem& item : program) {
     const std::uint8_t op = item.Op;
     if (op == '%') break;
+    if (!IsProgramByte(op)) return kErrorEvalBadExpression;
     if (op == '$' || std::strchr("KNRSTXYZ", op) != nullptr) {
       stack[size++] = Pushed(op == '$' ? item.Value : Variable(draw, op));
       continue;
@@ -182,7 +213,7 @@ const char* Walk(const TDraw3D& draw, const TPostfixProgram& program, double& re
             : x == -1.0 ? kPi
                         : Pushed(static_cast<long double>(kHalfPi) - ArcsinFormula(x));
         break;
-      default:  // kCodeFactorial; CheckProgramShape has vouched for the byte
+      default:  // kCodeFactorial
         if (x < 0.0 || x != std::trunc(x)) return kErrorFactorialArgument;
         x = Factorial(RoundToInt32(x));
         break;
@@ -210,21 +241,28 @@ Outcome WalkOutcome(const TDraw3D& draw, const TPostfixProgram& program) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
   // On the heap, so that a write past the state's end meets the sanitizer's red zone.
   auto draw = std::make_unique<TDraw3D>();
-
   std::string errorText;
-  TPostfixProgram program;
-  try {
-    BuildPostfix(*draw, text, errorText, program);
-  } catch (const FloatFault& fault) {
-    FUZZ_CHECK(fault.Kind() == FaultKind::Overflow);  // a number beyond the double range
-    return 0;
+  // Also on the heap: a read past the program's last item must meet a red zone too.
+  auto programBox = std::make_unique<TPostfixProgram>();
+  TPostfixProgram& program = *programBox;
+
+  const bool raw = size > 0 && data[0] == 0;
+  if (raw) {
+    FillRawProgram(data, size, program);
+  } else {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+      BuildPostfix(*draw, text, errorText, program);
+    } catch (const FloatFault& fault) {
+      FUZZ_CHECK(fault.Kind() == FaultKind::Overflow);  // a number beyond the double range
+      return 0;
+    }
   }
   const bool compiled = errorText.empty();
   FUZZ_CHECK(compiled || IsConversionError(errorText));
-  if (compiled) CheckProgramShape(program);
+  if (compiled && !raw) CheckProgramShape(program);
   const TPostfixProgram before = program;
 
   for (const Point& point : kPoints) {
