@@ -99,7 +99,7 @@ struct FieldCase {
   std::string PanelTexts::*field;
   std::string text;
   Ending ending;
-  std::string endingText;  // the box's or the fault's text; empty for kDrawn
+  std::string endingText;  // the box's or the fault's text; empty otherwise
 };
 
 std::string Repeat(const std::string& piece, std::size_t times) {
@@ -118,8 +118,8 @@ void CheckCases(const std::vector<FieldCase>& cases) {
     const RunResult result = RunPanel(texts);
     EXPECT_EQ(EndingName(result.ending), std::string(EndingName(c.ending)));
     EXPECT_EQ(result.text, c.endingText);
-    // A compile error stops the run at its first grid point, before any curve.
-    if (c.endingText == kErrorBadExpression || c.endingText == kErrorTooLong) {
+    // Every error box here comes at the first grid point, before any curve.
+    if (c.ending == Ending::kErrorBox) {
       EXPECT_EQ(result.redPixels, 0);
     }
   }
@@ -171,7 +171,7 @@ TEST(BadInput, FunctionField) {
       {"10,000-deep parentheses", &PanelTexts::Rov, deep, Ending::kErrorBox, kErrorTooLong},
       // The whole power of -2 leaves the double range at the first grid point.
       {"x^2000000000", &PanelTexts::Rov, "x^2000000000", Ending::kFault, kOverflow},
-      // Two billion factors near 1: finite everywhere, and quick.
+      // Finite everywhere; two billion factors one by one would stall the run for hours.
       {"(1+x/1000000000)^2000000000", &PanelTexts::Rov, "(1+x/1000000000)^2000000000",
        Ending::kDrawn, ""},
       // The largest factorial: every point far above the plane, projected out of the picture.
