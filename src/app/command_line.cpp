@@ -176,11 +176,13 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 }
 
 std::string HelpText(const std::vector<Option>& options) {
-  std::string help =
-      "Usage: graph3d [options]\n"
-      "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a window, "
-      "and writes the 750 x 500 image as PNG. Without arguments the desktop program starts.\n"
-      "\nOptions:\n";
+  std::string help = "Usage: graph3d [options]\n";
+  AppendWrapped(help,
+                "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
+                "window, and writes the 750 x 500 image as PNG. Without arguments the desktop "
+                "program starts.",
+                0);
+  help += "\nOptions:\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
   for (const Option& option : options) {
