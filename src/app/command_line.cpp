@@ -85,8 +85,12 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::uint8_t* row) {
     return false;
   }
   png_init_io(png, file);
-  // The picture is mostly white: the fastest compression is nearly as small.
+  // The picture is mostly white: the fastest compression without row filters is nearly as
+  // small (runs of white suit run-length matching), and choosing a filter per row would cost
+  // more than the rest of the run.
   png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
                static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
