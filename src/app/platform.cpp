@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "float_fault.h"
+
 namespace graph3d {
 namespace {
 
@@ -27,7 +29,7 @@ void DesktopPlatform::EndProgram() {
 }
 
 void ShowFault(Platform& platform, const char* faultText) {
-  platform.ShowFaultBox(QString::fromUtf8(faultText) + QLatin1Char('.'));
+  platform.ShowFaultBox(QString::fromStdString(FaultBoxText(faultText)));
 }
 
 }  // namespace graph3d
