@@ -24,6 +24,10 @@ class QuietPlatform final : public Platform {
   void ShowErrorBox(const QString& text) override { boxes.push_back(text.toStdString()); }
   void ShowFaultBox(const QString& text) override { boxes.push_back(text.toStdString()); }
   void EndProgram() override {}
+  QString ChooseSavePath(QWidget*) override { return {}; }
+  void ShowWarningBox(QWidget*, const QString&, const QString& text) override {
+    boxes.push_back(text.toStdString());
+  }
 
   std::vector<std::string> boxes;
 };

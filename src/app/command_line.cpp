@@ -248,7 +248,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   renderOptions.DeriveTopEdge = !isSet("y2");
   VectorPicture vector;
   VectorRecorder recorder(vector);
-  if (kind == PictureKind::kSvg) renderOptions.Drawer = &recorder;
+  if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
 
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
   const RenderOutcome outcome = Render(*draw, texts, renderOptions);

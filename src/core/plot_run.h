@@ -64,8 +64,9 @@ class CurveDrawer {
   virtual void DrawCurve(TDraw3D& draw, const TCurve& points, int count) = 0;
 };
 
+// What the view window adds to the described run; the defaults are the described run.
 struct PlotOptions {
-  // Null: the plain polyline.
+  // Draws each completed curve; null draws the plain polyline.
   CurveDrawer* Drawer = nullptr;
 };
 

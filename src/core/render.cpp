@@ -48,9 +48,7 @@ RenderOutcome Render(TDraw3D& draw, const PanelTexts& texts, const RenderOptions
     if (options.DeriveTopEdge)
       panel.Y2 = SetY2(draw, panel.X1, panel.X2, panel.Y1, kViewWidth, kViewHeight);
     PlotBounds bounds;
-    PlotOptions plotOptions;
-    plotOptions.Drawer = options.Drawer;
-    Plocha(draw, bounds, host, plotOptions);
+    Plocha(draw, bounds, host, options.Plot);
   } catch (const FloatFault& fault) {
     outcome.Ending = RenderEnding::kFault;
     outcome.Text = FaultBoxText(fault.what());

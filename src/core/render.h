@@ -23,8 +23,8 @@ struct RenderOptions {
   // Called where the window would process its messages, after every completed curve; false
   // stops the run there, as "Exit" does. Empty: the run goes on to its end.
   std::function<bool()> AfterCurve;
-  // Draws each completed curve; null draws the plain polyline.
-  CurveDrawer* Drawer = nullptr;
+  // The view's options for the run itself, as "Start" in the window passes them.
+  PlotOptions Plot;
 };
 
 enum class RenderEnding {

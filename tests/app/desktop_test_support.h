@@ -32,6 +32,13 @@ class RecordingPlatform final : public Platform {
   void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
   void ShowFaultBox(const QString& text) override { faultBoxes.push_back(text); }
   void EndProgram() override { ++endRequests; }
+  // The path the next "Save Picture" dialog answers; empty is a cancel.
+  QString savePath;
+  std::vector<QString> warningBoxes;
+  QString ChooseSavePath(QWidget*) override { return savePath; }
+  void ShowWarningBox(QWidget*, const QString& caption, const QString& text) override {
+    warningBoxes.push_back(caption + ": " + text);
+  }
 };
 
 // Counts the paint events a widget receives.
