@@ -64,6 +64,10 @@ std::vector<Option> Options() {
       {"version", false, "Displays version information."},
       {"render", true,
        "Write the picture to <file>: PNG or SVG, by the file's ending (.png, .svg)."},
+      {"mesh", true,
+       "Grid points: the step is 1/<n> of the domain in each direction, n a whole number from "
+       "1 to 800. Default: 40."},
+      {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
@@ -117,7 +121,8 @@ std::string HelpText(const std::vector<Option>& options) {
     std::string name = "--" + option.name;
     if (option.name == "help") name = "-h, --help";
     if (option.name == "version") name = "-v, --version";
-    if (option.takesValue) name += option.name == "render" ? " <file>" : " <text>";
+    if (option.takesValue)
+      name += option.name == "render" ? " <file>" : option.name == "mesh" ? " <n>" : " <text>";
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -203,6 +208,17 @@ PictureKind KindOfPath(const std::string& path) {
   return PictureKind::kUnknown;
 }
 
+// A whole number from 1 to kMaxMeshDivisions, in plain digits; 0 for anything else.
+int MeshDivisionsOf(const std::string& text) {
+  if (text.empty() || text.size() > 3) return 0;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return value <= kMaxMeshDivisions ? value : 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
@@ -240,12 +256,24 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitBadCommand;
   }
 
+  int meshDivisions = kDefaultMeshDivisions;
+  if (isSet("mesh")) {
+    meshDivisions = MeshDivisionsOf(parsed.values["mesh"]);
+    if (meshDivisions == 0) {
+      errors << "graph3d: --mesh takes a whole number from 1 to " << kMaxMeshDivisions << ", not '"
+             << parsed.values["mesh"] << "'\nTry --help.\n";
+      return kExitBadCommand;
+    }
+  }
+
   PanelTexts texts;
   for (const FieldOption& field : kFieldOptions)
     if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
   RenderOptions renderOptions;
   // As the panel shows the top edge after the x fields have been left.
   renderOptions.DeriveTopEdge = !isSet("y2");
+  renderOptions.Plot.MeshDivisions = meshDivisions;
+  renderOptions.Plot.HiddenLines = isSet("hidden-lines");
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

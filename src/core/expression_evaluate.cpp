@@ -393,12 +393,21 @@ double Factorial(std::int32_t n) {
       product *= factor;
     return product;
   }
-  long double product = 479001600.0L;  // 12!
-  for (std::int32_t factor = kExactFactorialLimit + 1; factor <= n; ++factor) {
-    product *= factor;
-    StoreDouble(product);  // raises as soon as the product leaves the double range
-  }
-  return StoreDouble(product);
+  // Every value the iteration below reaches before it leaves the double range, so a call costs
+  // one look-up rather than up to 158 steps; built once by that same iteration.
+  constexpr std::int32_t kLargestFinite = 170;
+  static const std::array<double, kLargestFinite + 1> kTable = [] {
+    std::array<double, kLargestFinite + 1> table{};
+    long double product = 479001600.0L;  // 12!
+    table[kExactFactorialLimit] = 479001600.0;
+    for (std::int32_t factor = kExactFactorialLimit + 1; factor <= kLargestFinite; ++factor) {
+      product *= factor;
+      table[factor] = StoreDouble(product);
+    }
+    return table;
+  }();
+  if (n > kLargestFinite) RaiseFault(FaultKind::Overflow);
+  return kTable[n];
 }
 
 }  // namespace graph3d

@@ -31,6 +31,10 @@ class VectorRecorder final : public CurveDrawer {
  public:
   explicit VectorRecorder(VectorPicture& picture) : picture_(picture) {}
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
+  // Under hidden lines: only what stays visible, a part of a segment at a time.
+  void BeginVisibleCurve(const TDraw3D& draw) override;
+  void AddVisiblePart(const TDraw3D& draw, const ProjectedSegment& segment, double from,
+                      double to) override;
 
  private:
   VectorPicture& picture_;

@@ -1,7 +1,11 @@
 #include "plot_run.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "expression.h"
 #include "float_fault.h"
+#include "hidden_lines.h"
 #include "number_text.h"
 #include "projection.h"
 #include "raster.h"
@@ -46,8 +50,12 @@ RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   return inputs;
 }
 
-double GridStep(double lower, double upper) {
-  return StoreDouble((static_cast<long double>(upper) - lower) * kStepFraction);
+double GridStep(double lower, double upper, int divisions) {
+  if (divisions == kDefaultMeshDivisions)
+    return StoreDouble((static_cast<long double>(upper) - lower) * kStepFraction);
+  // Out of range only through a careless caller; the command line and the menu refuse it.
+  divisions = std::clamp(divisions, 1, kMaxMeshDivisions);
+  return StoreDouble((static_cast<long double>(upper) - lower) / divisions);
 }
 
 // Loop variables are advanced, never recomputed from an index, so rounding accumulates.
@@ -87,9 +95,15 @@ constexpr Family kCurvesOfConstantY{
     .InnerUpper = &PlotBounds::BoundX2,
 };
 
-// False when the run must end: an error text was shown, or the program is ending.
-bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options,
-                const TPostfixProgram& program, std::string& errorText, const Family& family) {
+enum class FamilyEnd { kCompleted, kError, kEnded };
+
+// Walks one family as the run does: each curve evaluated point by point into draw.Curve and
+// handed to onCurve, the outer variable advanced, then afterCurve, which may end the family.
+// The run draws and repaints; the hidden-line pre-pass only collects the points.
+template <class OnCurve, class AfterCurve>
+FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
+                     std::string& errorText, const Family& family, OnCurve&& onCurve,
+                     AfterCurve&& afterCurve) {
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
@@ -100,24 +114,52 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
       point.Y = draw.VarY;
       point.Z = EvaluatePostfix(draw, program, errorText);
       // The curve in progress is dropped; the completed ones stay on the image.
-      if (!errorText.empty()) {
-        host.ShowError(errorText);
-        return false;
-      }
+      if (!errorText.empty()) return FamilyEnd::kError;
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
       ++count;
     } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
-    if (options.Drawer != nullptr)
-      options.Drawer->DrawCurve(draw, draw.Curve, count);
-    else
-      DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed, draw.PenGreen,
-                   draw.PenBlue);
+    onCurve(count);
     draw.*family.OuterVar = Advance(draw.*family.OuterVar, draw.*family.OuterStep);
     ++curves;
-    host.RepaintImage();
-    if (!host.ProcessMessages()) return false;
+    if (!afterCurve()) return FamilyEnd::kEnded;
   } while (draw.*family.OuterVar <= bounds.*family.OuterUpper && curves < kMaxCurvesPerFamily);
-  return true;
+  return FamilyEnd::kCompleted;
+}
+
+// False when the run must end: an error text was shown, or the program is ending.
+bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, CurveDrawer* drawer,
+                const TPostfixProgram& program, std::string& errorText, const Family& family) {
+  const FamilyEnd end = WalkFamily(
+      draw, bounds, program, errorText, family,
+      [&](int count) {
+        if (drawer != nullptr)
+          drawer->DrawCurve(draw, draw.Curve, count);
+        else
+          DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed,
+                       draw.PenGreen, draw.PenBlue);
+      },
+      [&] {
+        host.RepaintImage();
+        return host.ProcessMessages();
+      });
+  if (end == FamilyEnd::kError) host.ShowError(errorText);
+  return end == FamilyEnd::kCompleted;
+}
+
+// The surface for hidden lines: the curves of constant x, walked exactly as the run will walk
+// them, up to the first error or fault. The run meets that same error at the same point and
+// ends there, so what comes before it is all the surface its curves are ever drawn against.
+SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
+                           std::string errorText) {
+  SurfaceGrid grid;
+  try {
+    WalkFamily(
+        draw, bounds, program, errorText, kCurvesOfConstantX,
+        [&](int count) { grid.AddCurve(draw.Curve, count); }, [] { return true; });
+  } catch (const FloatFault&) {
+    // The completed curves are the known surface.
+  }
+  return grid;
 }
 
 }  // namespace
@@ -132,8 +174,8 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   draw.PenGreen = 0;
   draw.PenBlue = 0;
 
-  draw.StepX = GridStep(bounds.BoundX1, bounds.BoundX2);
-  draw.StepY = GridStep(bounds.BoundY1, bounds.BoundY2);
+  draw.StepX = GridStep(bounds.BoundX1, bounds.BoundX2, options.MeshDivisions);
+  draw.StepY = GridStep(bounds.BoundY1, bounds.BoundY2, options.MeshDivisions);
   // A zero step would never leave its bounds: refuse the domain before anything is drawn.
   if (draw.StepX == 0.0 || draw.StepY == 0.0) {
     host.ShowError(kErrorLimitsMustDiffer);
@@ -146,9 +188,19 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   TPostfixProgram program;
   BuildPostfix(draw, inputs.Rov, errorText, program);
 
-  if (!DrawFamily(draw, bounds, host, options, program, errorText, kCurvesOfConstantX)) return;
+  CurveDrawer* drawer = options.Drawer;
+  std::optional<SurfaceDepth> depth;
+  std::optional<HiddenLineDrawer> hidden;
+  if (options.HiddenLines) {
+    depth.emplace(draw, CollectSurface(draw, bounds, program, errorText));
+    hidden.emplace(*depth, options.Drawer);
+    drawer = &*hidden;
+    draw.VarX = bounds.BoundX1;
+  }
+
+  if (!DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantX)) return;
   draw.VarY = bounds.BoundY1;
-  DrawFamily(draw, bounds, host, options, program, errorText, kCurvesOfConstantY);
+  DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantY);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

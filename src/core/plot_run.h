@@ -56,18 +56,33 @@ class PlotHost {
   virtual void ShowError(const std::string& text) = 0;
 };
 
+struct ProjectedSegment;
+
 // How a completed curve reaches the image. Options such as hidden lines draw it their own way;
 // the plain drawer is DrawPolyline with the pen.
 class CurveDrawer {
  public:
   virtual ~CurveDrawer() = default;
   virtual void DrawCurve(TDraw3D& draw, const TCurve& points, int count) = 0;
+  // With hidden lines the run draws the pixels itself and only reports what stays visible: a
+  // new curve, then each visible part of a segment as fractions of it from its first end. A
+  // drawer that records what it draws keeps these; others ignore them.
+  virtual void BeginVisibleCurve(const TDraw3D& /*draw*/) {}
+  virtual void AddVisiblePart(const TDraw3D& /*draw*/, const ProjectedSegment& /*segment*/,
+                              double /*from*/, double /*to*/) {}
 };
+
+inline constexpr int kDefaultMeshDivisions = 40;
+inline constexpr int kMaxMeshDivisions = 800;
 
 // What the view window adds to the described run; the defaults are the described run.
 struct PlotOptions {
   // Draws each completed curve; null draws the plain polyline.
   CurveDrawer* Drawer = nullptr;
+  // The grid step is 1/MeshDivisions of the domain in each direction (1 to kMaxMeshDivisions).
+  int MeshDivisions = kDefaultMeshDivisions;
+  // Pixels of the mesh that the surface covers, as seen from the eye, are not drawn.
+  bool HiddenLines = false;
 };
 
 // The run. Expression errors and the refused domain end it through host.ShowError; a

@@ -48,6 +48,23 @@ void VectorRecorder::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   }
 }
 
+void VectorRecorder::BeginVisibleCurve(const TDraw3D& draw) {
+  picture_.Width = draw.Image.Width();
+  picture_.Height = draw.Image.Height();
+  picture_.Curves.emplace_back();
+}
+
+void VectorRecorder::AddVisiblePart(const TDraw3D& draw, const ProjectedSegment& segment,
+                                    double from, double to) {
+  const VectorSegment whole = SegmentInPixels(draw, segment);
+  // The ends themselves where the part reaches them, so that whole segments still join.
+  const auto at = [](double first, double second, double t) {
+    return t == 0.0 ? first : t == 1.0 ? second : first + (second - first) * t;
+  };
+  picture_.Curves.back().push_back({at(whole.X1, whole.X2, from), at(whole.Y1, whole.Y2, from),
+                                    at(whole.X1, whole.X2, to), at(whole.Y1, whole.Y2, to)});
+}
+
 std::string SvgText(const VectorPicture& picture) {
   const std::string width = std::to_string(picture.Width);
   const std::string height = std::to_string(picture.Height);

@@ -384,5 +384,21 @@ TEST(Factorial, ComputesIterativelyAndRefusesOverflow) {
   }
 }
 
+// The look-up must give what the step-by-step product gave, bit for bit, at every argument.
+TEST(Factorial, EveryValueIsTheIteratedProduct) {
+  long double product = 479001600.0L;  // 12!
+  for (std::int32_t n = 13; n <= 171; ++n) {
+    SCOPED_TRACE(n);
+    product *= n;
+    const double stored = static_cast<double>(product);
+    if (std::isinf(stored)) {
+      EXPECT_EQ(n, 171);
+      EXPECT_THROW(Factorial(n), FloatFault);
+    } else {
+      EXPECT_EQ(Factorial(n), stored);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace graph3d

@@ -1,0 +1,268 @@
+#include "hidden_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "raster.h"
+
+namespace graph3d {
+namespace {
+
+// A cell's depth is pushed back by its depth change over this many pixels (both axes summed):
+// a line pixel lies up to about a pixel off the exact line, where its own cells may already
+// be nearer than the line.
+constexpr double kSlopeTolerance = 1.0;
+// Cells are clipped this close to the eye's plane, relative to the picture plane's distance;
+// nearer, their projection grows beyond any image.
+constexpr double kNearFraction = 1e-4;
+
+// The image as a target that keeps a pixel only where the segment is not behind the surface,
+// and notes the runs of kept pixels by their place along the walk.
+class VisiblePixelTarget {
+ public:
+  struct RowRef {
+    std::uint8_t* Pixels;
+    std::int32_t Y;
+  };
+
+  VisiblePixelTarget(TDraw3D& draw, const SurfaceDepth& depth, double startKey, double keyStep,
+                     std::vector<std::int32_t>* runs)
+      : draw_(draw), depth_(depth), startKey_(startKey), keyStep_(keyStep), runs_(runs) {}
+
+  RowRef Row(std::int32_t y) { return {draw_.Image.ScanLine(y), y}; }
+  void Set(RowRef row, std::int32_t x) {
+    const bool visible = depth_.Visible(x, row.Y, startKey_ + keyStep_ * index_);
+    if (visible) {
+      std::uint8_t* pixel = row.Pixels + 3 * static_cast<std::ptrdiff_t>(x);
+      pixel[0] = draw_.PenBlue;
+      pixel[1] = draw_.PenGreen;
+      pixel[2] = draw_.PenRed;
+    }
+    if (runs_ != nullptr && visible != inRun_) {
+      runs_->push_back(visible ? index_ : index_ - 1);
+      inRun_ = visible;
+    }
+    ++index_;
+  }
+  void Finish() {
+    if (runs_ != nullptr && inRun_) runs_->push_back(index_ - 1);
+  }
+
+ private:
+  TDraw3D& draw_;
+  const SurfaceDepth& depth_;
+  double startKey_;
+  double keyStep_;
+  std::vector<std::int32_t>* runs_;
+  std::int32_t index_ = 0;
+  bool inRun_ = false;
+};
+
+}  // namespace
+
+void SurfaceGrid::AddCurve(const TCurve& points, int count) {
+  const int usable = std::clamp(count, 0, kCurveCapacity);
+  Points.insert(Points.end(), points.begin(), points.begin() + usable);
+  Counts.push_back(usable);
+}
+
+SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
+    : center_(draw.Center),
+      normal_(draw.Normal),
+      scaleX_(draw.ScaleX),
+      scaleY_(draw.ScaleY),
+      shiftX_(draw.ShiftX),
+      shiftY_(draw.ShiftY),
+      width_(draw.Image.Width()),
+      height_(draw.Image.Height()),
+      depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
+  for (int axis = 0; axis < 3; ++axis) {
+    basis_[axis][kPlaneU] = draw.Basis[axis][kPlaneU];
+    basis_[axis][kPlaneV] = draw.Basis[axis][kPlaneV];
+  }
+  const double eyeToPlane = normal_.X * center_.X + normal_.Y * center_.Y + normal_.Z * center_.Z;
+  // An eye on the picture plane sees every point at one spot: there is no depth to speak of.
+  if (!(std::fabs(eyeToPlane) > 0.0) || !std::isfinite(eyeToPlane)) return;
+  side_ = eyeToPlane > 0.0 ? 1.0 : -1.0;
+  near_ = kNearFraction * std::fabs(eyeToPlane);
+
+  // Every point projected once; cells reaching behind the near limit are clipped per triangle.
+  std::vector<Vertex> vertices(grid.Points.size());
+  std::vector<double> distances(grid.Points.size());
+  for (std::size_t k = 0; k < grid.Points.size(); ++k) {
+    distances[k] = Distance(grid.Points[k]);
+    if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
+  }
+  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+    if (distances[a] > near_ && distances[b] > near_ && distances[c] > near_) {
+      FillTriangle(vertices[a], vertices[b], vertices[c]);
+    } else {
+      const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
+      FillClipped(corners);
+    }
+  };
+  std::size_t start = 0;
+  for (std::size_t curve = 0; curve + 1 < grid.Counts.size(); ++curve) {
+    const std::size_t next = start + grid.Counts[curve];
+    const int shared = std::min(grid.Counts[curve], grid.Counts[curve + 1]);
+    for (int j = 0; j + 1 < shared; ++j) {
+      const std::size_t p00 = start + j;
+      const std::size_t p01 = p00 + 1;
+      const std::size_t p10 = next + j;
+      const std::size_t p11 = p10 + 1;
+      triangle(p00, p10, p11);
+      triangle(p00, p11, p01);
+    }
+    start = next;
+  }
+}
+
+double SurfaceDepth::Distance(TPoint3D p) const {
+  return side_ * (normal_.X * (center_.X - p.X) + normal_.Y * (center_.Y - p.Y) +
+                  normal_.Z * (center_.Z - p.Z));
+}
+
+double SurfaceDepth::Key(TPoint3D p) const {
+  if (side_ == 0.0) return 1.0;
+  const double distance = Distance(p);
+  return distance > near_ ? 1.0 / distance : 0.0;
+}
+
+// The run's projection without its checks: the eye, the picture plane, the window mapping.
+SurfaceDepth::Vertex SurfaceDepth::Project(TPoint3D p, double distance) const {
+  const double t =
+      side_ * (normal_.X * center_.X + normal_.Y * center_.Y + normal_.Z * center_.Z) / distance;
+  const double q[3] = {center_.X + (p.X - center_.X) * t, center_.Y + (p.Y - center_.Y) * t,
+                       center_.Z + (p.Z - center_.Z) * t};
+  double u = 0.0;
+  double v = 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    u += basis_[axis][kPlaneU] * q[axis];
+    v += basis_[axis][kPlaneV] * q[axis];
+  }
+  return {scaleX_ * u + shiftX_, shiftY_ - scaleY_ * v, 1.0 / distance};
+}
+
+// The part of a triangle in front of the near limit, at most a quadrilateral.
+void SurfaceDepth::FillClipped(const TPoint3D (&corners)[3]) {
+  Vertex kept[4];
+  int count = 0;
+  for (int k = 0; k < 3; ++k) {
+    const TPoint3D& a = corners[k];
+    const TPoint3D& b = corners[(k + 1) % 3];
+    const double da = Distance(a);
+    const double db = Distance(b);
+    if (da > near_) kept[count++] = Project(a, da);
+    if ((da > near_) != (db > near_)) {
+      const double t = (near_ - da) / (db - da);
+      if (!std::isfinite(t)) continue;
+      const TPoint3D crossing{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
+      kept[count++] = Project(crossing, near_);
+    }
+  }
+  for (int k = 2; k < count; ++k)
+    FillTriangle(kept[0], kept[k - 1], kept[k]);
+}
+
+void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+  // Edge-on (or not finite): it covers nothing.
+  if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
+  const double keyX = ((b.Key - a.Key) * (c.Y - a.Y) - (c.Key - a.Key) * (b.Y - a.Y)) / area;
+  const double keyY = ((c.Key - a.Key) * (b.X - a.X) - (b.Key - a.Key) * (c.X - a.X)) / area;
+  const double offset = kSlopeTolerance * (std::fabs(keyX) + std::fabs(keyY));
+  const double keyAtOrigin = a.Key - keyX * a.X - keyY * a.Y - offset;
+  if (!std::isfinite(keyAtOrigin) || !std::isfinite(offset)) return;
+
+  // Counter-clockwise in the sense that every edge function is positive inside.
+  const Vertex* corner[3] = {&a, &b, &c};
+  if (area < 0.0) std::swap(corner[1], corner[2]);
+  const double top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
+  const double bottom =
+      std::min(static_cast<double>(height_ - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
+  const double left0 = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));
+  const double right0 =
+      std::min(static_cast<double>(width_ - 1), std::floor(std::max({a.X, b.X, c.X})));
+  if (top > bottom || left0 > right0) return;
+
+  for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
+    double left = left0;
+    double right = right0;
+    bool empty = false;
+    for (int k = 0; k < 3 && !empty; ++k) {
+      const Vertex& p = *corner[k];
+      const Vertex& q = *corner[(k + 1) % 3];
+      // Inside: (q - p) x (pixel - p) >= 0, as slope * x + rest; a hair of slack closes the
+      // seams between neighbouring triangles.
+      const double slope = -(q.Y - p.Y);
+      const double rest = (q.X - p.X) * (y - p.Y) + (q.Y - p.Y) * p.X;
+      const double slack = 1e-9 * (std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y));
+      if (slope > 0.0) {
+        left = std::max(left, std::ceil((-slack - rest) / slope));
+      } else if (slope < 0.0) {
+        right = std::min(right, std::floor((-slack - rest) / slope));
+      } else if (rest < -slack) {
+        empty = true;
+      }
+    }
+    if (empty || left > right) continue;
+    float* row = depth_.data() + static_cast<std::size_t>(y) * width_;
+    const double rowKey = keyAtOrigin + keyY * y;
+    for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
+      const float key = static_cast<float>(rowKey + keyX * x);
+      if (key > row[x]) row[x] = key;
+    }
+  }
+}
+
+void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
+  if (report_ != nullptr) report_->BeginVisibleCurve(draw);
+  std::vector<std::int32_t>* runs = report_ != nullptr ? &runs_ : nullptr;
+  const bool sameImage =
+      draw.Image.Width() == depth_.Width() && draw.Image.Height() == depth_.Height();
+  // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
+  const int usable = std::min(count, kCurveCapacity);
+  for (int k = 0; k + 1 < usable; ++k) {
+    const ProjectedSegment segment = ProjectSegment(draw, points[k], points[k + 1]);
+    if (!SegmentInsideImage(draw, segment) || !sameImage) continue;
+    const double firstKey = depth_.Key(points[k]);
+    const double secondKey = depth_.Key(points[k + 1]);
+    if (!(firstKey > 0.0) || !(secondKey > 0.0)) continue;
+
+    // The rasteriser walks from the left end; a vertical line from the first.
+    const bool reversed = segment.Second.X < segment.First.X;
+    const std::int32_t length = std::max(std::abs(segment.Second.X - segment.First.X),
+                                         std::abs(segment.Second.Y - segment.First.Y));
+    const double startKey = reversed ? secondKey : firstKey;
+    const double endKey = reversed ? firstKey : secondKey;
+    const double keyStep = length > 0 ? (endKey - startKey) / length : 0.0;
+    runs_.clear();
+    VisiblePixelTarget target(draw, depth_, startKey, keyStep, runs);
+    RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), segment.First, segment.Second);
+    target.Finish();
+    if (runs == nullptr) continue;
+
+    // A run of pixels stands for the part of the segment up to halfway to the hidden pixels
+    // beside it; the parts go out from the first end.
+    const auto fraction = [length](std::int32_t index, double side) {
+      if (length == 0) return side > 0.0 ? 1.0 : 0.0;
+      if ((index == 0 && side < 0.0) || (index == length && side > 0.0))
+        return side > 0.0 ? 1.0 : 0.0;
+      return (index + 0.5 * side) / length;
+    };
+    const std::size_t parts = runs_.size() / 2;
+    for (std::size_t p = 0; p < parts; ++p) {
+      const std::size_t run = reversed ? parts - 1 - p : p;
+      const double from = fraction(runs_[2 * run], -1.0);
+      const double to = fraction(runs_[2 * run + 1], 1.0);
+      if (reversed) {
+        report_->AddVisiblePart(draw, segment, 1.0 - to, 1.0 - from);
+      } else {
+        report_->AddVisiblePart(draw, segment, from, to);
+      }
+    }
+  }
+}
+
+}  // namespace graph3d

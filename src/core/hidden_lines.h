@@ -1,0 +1,84 @@
+// Hidden lines: the mesh's cells as an opaque surface, seen from the eye. A depth buffer over
+// the cells' triangles, then each segment walked as DrawLine walks it, a pixel written only
+// where no cell lies in front of the segment. The option can therefore only remove pixels.
+//
+// Depth is 1/w, w the distance from the eye along the view direction: in central projection
+// it is affine in pixel coordinates, so it interpolates exactly across a triangle and along a
+// projected segment. Cells reaching behind the eye are clipped there; a segment that does is
+// not drawn, since its plain pixels do not show it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "draw_state.h"
+#include "plot_run.h"
+
+namespace graph3d {
+
+// The surface known to a run: its curves of constant x one after another.
+struct SurfaceGrid {
+  std::vector<TPoint3D> Points;
+  std::vector<int> Counts;
+
+  void AddCurve(const TCurve& points, int count);
+};
+
+// Per pixel of draw's image, the nearest cell's depth, pushed back by a tolerance so that a
+// line on the surface is not hidden by its own cells.
+class SurfaceDepth {
+ public:
+  // Uses draw's viewing, window mapping and image size as they are now. Never faults.
+  SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid);
+
+  // The depth key of a point, larger nearer; 0 when it is not in front of the eye.
+  double Key(TPoint3D p) const;
+  // Whether a point of key `key` at pixel (x, y), inside the image, is not behind the surface.
+  bool Visible(std::int32_t x, std::int32_t y, double key) const {
+    return key * kRelativeTolerance >= depth_[static_cast<std::size_t>(y) * width_ + x];
+  }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  struct Vertex {
+    double X, Y, Key;
+  };
+  static constexpr double kRelativeTolerance = 1.0 + 1e-4;
+
+  // Distance from the eye's plane, positive in front.
+  double Distance(TPoint3D p) const;
+  Vertex Project(TPoint3D p, double distance) const;
+  void FillClipped(const TPoint3D (&corners)[3]);
+  void FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+
+  TPoint3D center_;
+  TPoint3D normal_;
+  double basis_[3][2] = {};
+  double scaleX_ = 0.0;
+  double scaleY_ = 0.0;
+  double shiftX_ = 0.0;
+  double shiftY_ = 0.0;
+  int width_ = 0;
+  int height_ = 0;
+  double side_ = 0.0;  // which side of the eye's plane is in front: +1, -1, or 0 for none
+  double near_ = 0.0;  // cells are clipped where w falls below this
+  std::vector<float> depth_;
+};
+
+// Draws each curve with its hidden pixels left out, and reports the visible parts to the
+// view's drawer (the SVG recorder), if any. A fault while projecting ends the chain, as in
+// DrawPolyline.
+class HiddenLineDrawer final : public CurveDrawer {
+ public:
+  HiddenLineDrawer(const SurfaceDepth& depth, CurveDrawer* report)
+      : depth_(depth), report_(report) {}
+  void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
+
+ private:
+  const SurfaceDepth& depth_;
+  CurveDrawer* report_;
+  std::vector<std::int32_t> runs_;  // visible pixel runs of the segment in hand, first and last
+};
+
+}  // namespace graph3d
