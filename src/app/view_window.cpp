@@ -13,6 +13,7 @@
 
 #include "picture_files.h"
 #include "render.h"
+#include "shape_menu.h"
 
 namespace graph3d {
 namespace {
@@ -36,6 +37,8 @@ ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
   contextMenu_ = new QMenu(this);
   AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
   AddMenuAction(QStringLiteral("Copy Picture"), QKeySequence::Copy, [this] { CopyPicture(); });
+  contextMenu_->addSeparator();
+  AddShapeOptions(*contextMenu_, *this, viewOptions_);
 }
 
 template <class Handler>

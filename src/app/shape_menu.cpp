@@ -1,0 +1,34 @@
+#include "shape_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QWidget>
+
+namespace graph3d {
+
+void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options) {
+  QAction* hidden = menu.addAction(QStringLiteral("Hide Lines Behind the Surface"));
+  hidden->setObjectName(QStringLiteral("HideLines"));
+  hidden->setCheckable(true);
+  hidden->setChecked(options.HiddenLines);
+  hidden->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  window.addAction(hidden);
+  QObject::connect(hidden, &QAction::toggled, &window,
+                   [&options](bool checked) { options.HiddenLines = checked; });
+
+  QMenu* mesh = menu.addMenu(QStringLiteral("Mesh"));
+  mesh->setObjectName(QStringLiteral("Mesh"));
+  auto* group = new QActionGroup(mesh);
+  for (const int divisions : kMenuMeshDivisions) {
+    QAction* item = mesh->addAction(QString::number(divisions));
+    item->setObjectName(QStringLiteral("Mesh%1").arg(divisions));
+    item->setCheckable(true);
+    item->setChecked(divisions == options.MeshDivisions);
+    group->addAction(item);
+    QObject::connect(item, &QAction::triggered, &window,
+                     [&options, divisions] { options.MeshDivisions = divisions; });
+  }
+}
+
+}  // namespace graph3d

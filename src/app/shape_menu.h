@@ -1,0 +1,19 @@
+// The view's shape options in its context menu: hidden lines and the mesh's density.
+#pragma once
+
+#include "plot_run.h"
+
+class QMenu;
+class QWidget;
+
+namespace graph3d {
+
+// Adds "Hide Lines Behind the Surface" (checkable, Ctrl+H also on the window) and the "Mesh"
+// submenu (radio items) to menu. They set options, which every later run in the window takes;
+// options must outlive window.
+void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options);
+
+// The densities the menu offers.
+inline constexpr int kMenuMeshDivisions[] = {10, 20, 40, 80, 160, 320};
+
+}  // namespace graph3d
