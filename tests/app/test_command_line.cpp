@@ -243,13 +243,64 @@ TEST(CommandLine, RefusesABadCommandLineOrAnUnwritableFile) {
   }
 }
 
+TEST(CommandLine, MeshAndHiddenLines) {
+  const struct Case {
+    std::vector<std::string> options;
+    int mesh;
+    bool hidden;
+  } cases[] = {
+      {{"--mesh", "40"}, 40, false},
+      {{"--mesh=1"}, 1, false},
+      {{"--mesh", "800"}, 800, false},
+      {{"--mesh", "007"}, 7, false},
+      {{"--hidden-lines"}, 40, true},
+      {{"--hidden-lines", "--mesh", "160", "--function", "sin(x)*cos(y)"}, 160, true},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("mesh.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, kExitDrawn);
+    EXPECT_EQ(run.errors, "");
+
+    PanelTexts texts;
+    for (std::size_t i = 0; i + 1 < c.options.size(); ++i)
+      if (c.options[i] == "--function") texts.Rov = c.options[i + 1];
+    RenderOptions renderOptions;
+    renderOptions.DeriveTopEdge = true;
+    renderOptions.Plot.MeshDivisions = c.mesh;
+    renderOptions.Plot.HiddenLines = c.hidden;
+    auto expected = std::make_unique<TDraw3D>();
+    Render(*expected, texts, renderOptions);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+  }
+
+  const char* refused[] = {"0", "801", "4000", "-3", "1.5", "abc", "", "+5", " 40", "40x"};
+  for (const char* mesh : refused) {
+    SCOPED_TRACE(mesh);
+    QFile::remove(path);
+    const Outcome run = RunWith({"--render", path.toStdString(), "--mesh", mesh});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors, std::string("graph3d: --mesh takes a whole number from 1 to 800, not '") +
+                              mesh + "'\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+  EXPECT_EQ(RunWith({"--render", path.toStdString(), "--hidden-lines=yes"}).status,
+            kExitBadCommand);
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
     SCOPED_TRACE(spelling);
     const Outcome help = RunWith({spelling});
     EXPECT_EQ(help.status, kExitDrawn);
     EXPECT_EQ(help.errors, "");
-    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance"})
+    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance",
+                               "--mesh <n>", "--hidden-lines"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

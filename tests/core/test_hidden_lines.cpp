@@ -1,0 +1,390 @@
+// Hidden lines and the mesh density, through the render: what disappears, what must stay, and
+// that with both options at their defaults the pictures are the former ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "float_fault.h"
+#include "hidden_lines.h"
+#include "picture_files.h"
+#include "raster.h"
+#include "render.h"
+
+namespace graph3d {
+namespace {
+
+std::uint64_t Fingerprint(const ImageBuffer& image) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the pixel bytes
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int i = 0; i < 3 * image.Width(); ++i) {
+      hash ^= row[i];
+      hash *= 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+bool IsRed(const ImageBuffer& image, int x, int y) {
+  const std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
+  return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255;
+}
+
+bool IsWhite(const ImageBuffer& image, int x, int y) {
+  const std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
+  return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+}
+
+struct Rendered {
+  std::unique_ptr<TDraw3D> draw = std::make_unique<TDraw3D>();
+  RenderOutcome outcome;
+};
+
+PanelTexts Panel(const char* function, const char* alfa = "30", const char* beta = "30",
+                 const char* distance = "7") {
+  PanelTexts texts;
+  texts.Rov = function;
+  texts.Alfa = alfa;
+  texts.Beta = beta;
+  texts.D = distance;
+  return texts;
+}
+
+Rendered RenderWith(const PanelTexts& texts, bool hidden, int mesh = 40,
+                    CurveDrawer* drawer = nullptr) {
+  Rendered rendered;
+  RenderOptions options;
+  options.DeriveTopEdge = true;
+  options.Plot.HiddenLines = hidden;
+  options.Plot.MeshDivisions = mesh;
+  options.Plot.Drawer = drawer;
+  rendered.outcome = Render(*rendered.draw, texts, options);
+  return rendered;
+}
+
+// Pixels red in the plain picture and white with hidden lines; -1 if the hidden picture has a
+// pixel the plain one lacks, or any colour but red and white.
+int RemovedPixels(const ImageBuffer& plain, const ImageBuffer& hidden) {
+  int removed = 0;
+  for (int y = 0; y < plain.Height(); ++y) {
+    for (int x = 0; x < plain.Width(); ++x) {
+      if (IsRed(hidden, x, y) && IsRed(plain, x, y)) continue;
+      if (IsWhite(hidden, x, y) && IsWhite(plain, x, y)) continue;
+      if (IsWhite(hidden, x, y) && IsRed(plain, x, y)) {
+        ++removed;
+        continue;
+      }
+      return -1;
+    }
+  }
+  return removed;
+}
+
+TPixelPoint PixelOf(const TDraw3D& draw, TPoint3D p) {
+  return ProjectSegment(draw, p, p).First;
+}
+
+// Pictures of the former program, before either option existed.
+TEST(ShapeOptions, DefaultsGiveTheFormerPictures) {
+  const struct Case {
+    const char* function;
+    const char* alfa;
+    const char* beta;
+    std::uint64_t fingerprint;
+  } cases[] = {
+      {"exp(-x^2-y^2)", "30", "30", 0xd19ba18d81883007ull},
+      {"sin(x)*cos(y)", "60", "20", 0x09327dab112d853dull},
+      {"1/x", "30", "30", 0x6ca02c9ea3a971f7ull},
+      {"exp(-x^2-y^2)", "30", "-30", 0x69cf26e26e59ad29ull},
+      {"x*y/2", "120", "45", 0x07f91d814953c2bfull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " at " + c.alfa + ", " + c.beta);
+    const PanelTexts texts = Panel(c.function, c.alfa, c.beta);
+    EXPECT_EQ(Fingerprint(RenderWith(texts, false).draw->Image), c.fingerprint);
+    Rendered defaults;
+    RenderOptions options;
+    options.DeriveTopEdge = true;
+    Render(*defaults.draw, texts, options);
+    EXPECT_EQ(Fingerprint(defaults.draw->Image), c.fingerprint);
+  }
+}
+
+// Whatever the panel, hidden lines end the run where it ended without them, after as many
+// curves and with the same text, and only take pixels away.
+TEST(HiddenLines, OnlyRemovePixelsAndEndWhereThePlainRunEnds) {
+  const struct Case {
+    const char* name;
+    PanelTexts texts;
+    int mesh;
+    bool removes;  // some pixel is hidden
+  } cases[] = {
+      {"default bump", Panel("exp(-x^2-y^2)"), 40, true},
+      {"ripple", Panel("sin(x)*cos(y)", "60", "20"), 80, true},
+      {"coarse saddle from behind", Panel("x*y/2", "200", "15"), 10, true},
+      // From below, the near slope's upper side shows only through the surface.
+      {"bump from below", Panel("exp(-x^2-y^2)", "30", "-30"), 40, true},
+      {"fine ripple", Panel("sin(3*x)*cos(3*y)", "30", "30"), 160, true},
+      // The surface known by then is the back half, which hides none of its own curves.
+      {"error after twenty curves", Panel("1/x"), 40, false},
+      {"fault after thirty-eight curves", Panel("exp(400*x)*0+sin(3*x)*cos(3*y)"), 40, true},
+      {"compile error", Panel("exq(x)"), 40, false},
+      {"eye inside the domain", Panel("exp(-x^2-y^2)", "30", "30", "1.5"), 40, true},
+      {"one cell", Panel("x", "30", "30"), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rendered plain = RenderWith(c.texts, false, c.mesh);
+    const Rendered hidden = RenderWith(c.texts, true, c.mesh);
+    EXPECT_EQ(hidden.outcome.Ending, plain.outcome.Ending);
+    EXPECT_EQ(hidden.outcome.Text, plain.outcome.Text);
+    EXPECT_EQ(hidden.outcome.CompletedCurves, plain.outcome.CompletedCurves);
+    const int removed = RemovedPixels(plain.draw->Image, hidden.draw->Image);
+    EXPECT_GE(removed, 0);
+    EXPECT_EQ(removed > 0, c.removes) << removed;
+  }
+}
+
+// A flat or tilted plane hides nothing of itself, however fine the mesh and however low the
+// eye: the tolerance keeps each line clear of its own cells.
+TEST(HiddenLines, PlaneLosesNothing) {
+  const struct Case {
+    const char* function;
+    const char* beta;
+    int mesh;
+  } cases[] = {
+      {"0", "30", 40},       {"0", "30", 320}, {"x/4+y/8", "10", 40},
+      {"x/4+y/8", "3", 160}, {"0", "-45", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + " at " + c.beta + ", mesh " + std::to_string(c.mesh));
+    const PanelTexts texts = Panel(c.function, "30", c.beta);
+    EXPECT_EQ(Fingerprint(RenderWith(texts, true, c.mesh).draw->Image),
+              Fingerprint(RenderWith(texts, false, c.mesh).draw->Image));
+  }
+}
+
+// Seen from (cos 30, sin 30) above, points on the far side of the top disappear and the mesh's
+// front edges, the curves x = 2 and y = 2, stay whole.
+TEST(HiddenLines, BumpLosesItsBackSlopeAndKeepsItsFrontOutline) {
+  const PanelTexts texts = Panel("exp(-x^2-y^2)");
+  const Rendered plain = RenderWith(texts, false);
+  const Rendered hidden = RenderWith(texts, true);
+  EXPECT_GT(RemovedPixels(plain.draw->Image, hidden.draw->Image), 1000);
+
+  const TDraw3D& draw = *hidden.draw;
+  for (const auto& [x, y] : {std::pair{-0.5, -0.5}, {-0.8, -0.2}, {-0.6, -0.4}, {-0.4, 0.0}}) {
+    SCOPED_TRACE(testing::Message() << "behind the top at " << x << ", " << y);
+    const TPixelPoint pixel = PixelOf(draw, {x, y, std::exp(-x * x - y * y)});
+    EXPECT_TRUE(IsRed(plain.draw->Image, pixel.X, pixel.Y));
+    EXPECT_TRUE(IsWhite(hidden.draw->Image, pixel.X, pixel.Y));
+  }
+
+  // The front edges drawn alone, in the run's view.
+  auto outline = std::make_unique<TDraw3D>(draw);
+  ClearImage(*outline, 255, 255, 255);
+  // The grid's last points are at 1.9: forty steps of 0.1 from -2 land just beyond 2.
+  for (int k = 0; k + 1 < 40; ++k) {
+    const double along = -2.0 + 0.1 * k;
+    const double next = along + 0.1;
+    const auto height = [](double x, double y) { return std::exp(-x * x - y * y); };
+    DrawSegment(*outline, {1.9, along, height(1.9, along)}, {1.9, next, height(1.9, next)}, 255, 0,
+                0);
+    DrawSegment(*outline, {along, 1.9, height(along, 1.9)}, {next, 1.9, height(next, 1.9)}, 255, 0,
+                0);
+  }
+  int outlinePixels = 0;
+  int lost = 0;
+  for (int y = 0; y < outline->Image.Height(); ++y) {
+    for (int x = 0; x < outline->Image.Width(); ++x) {
+      if (!IsRed(outline->Image, x, y)) continue;
+      ++outlinePixels;
+      if (!IsRed(hidden.draw->Image, x, y)) ++lost;
+    }
+  }
+  EXPECT_GT(outlinePixels, 400);
+  // The rounded front edge differs from the mesh's own points only in the last bits.
+  EXPECT_LE(lost, outlinePixels / 100);
+}
+
+// From below, a dip is what a bump is from above: the far slope behind its lowest point goes.
+TEST(HiddenLines, SeenFromBelowHidesTheOtherSide) {
+  const PanelTexts dip = Panel("-exp(-x^2-y^2)", "30", "-30");
+  const int dipRemoved =
+      RemovedPixels(RenderWith(dip, false).draw->Image, RenderWith(dip, true).draw->Image);
+  EXPECT_GT(dipRemoved, 1000);
+
+  const Rendered rendered = RenderWith(dip, true);
+  const TDraw3D& draw = *rendered.draw;
+  const TPixelPoint behind = PixelOf(draw, {-0.5, -0.5, -std::exp(-0.5)});
+  EXPECT_TRUE(IsWhite(draw.Image, behind.X, behind.Y));
+  const TPixelPoint front = PixelOf(draw, {1.0, 1.0, -std::exp(-2.0)});
+  EXPECT_TRUE(IsRed(draw.Image, front.X, front.Y));
+}
+
+// The eye at distance 1.5 stands inside the domain: part of the surface is behind it, where
+// the plain run's pixels show the mirror of a segment, not the segment. Hidden lines draw
+// nothing of a segment that reaches there, and the part in front keeps its shape.
+TEST(HiddenLines, SurfaceCrossingTheEyePlane) {
+  const PanelTexts texts = Panel("exp(-x^2-y^2)", "30", "30", "1.5");
+  const Rendered hidden = RenderWith(texts, true);
+  ASSERT_EQ(hidden.outcome.Ending, RenderEnding::kDrawn);
+  const TDraw3D& draw = *hidden.draw;
+
+  // Every segment of the mesh with both ends in front of the eye's plane, drawn plainly.
+  const auto inFront = [&draw](TPoint3D p) {
+    return draw.Normal.X * (draw.Center.X - p.X) + draw.Normal.Y * (draw.Center.Y - p.Y) +
+               draw.Normal.Z * (draw.Center.Z - p.Z) >
+           0.0;
+  };
+  auto front = std::make_unique<TDraw3D>(draw);
+  ClearImage(*front, 255, 255, 255);
+  int behindEye = 0;
+  const auto point = [](double x, double y) { return TPoint3D{x, y, std::exp(-x * x - y * y)}; };
+  for (int i = 0; i < 40; ++i) {
+    for (int k = 0; k + 1 < 40; ++k) {
+      const double fixed = -2.0 + 0.1 * i;
+      const double a = -2.0 + 0.1 * k;
+      const double b = a + 0.1;
+      for (const auto& [p, q] : {std::pair{point(fixed, a), point(fixed, b)},
+                                 std::pair{point(a, fixed), point(b, fixed)}}) {
+        if (inFront(p) && inFront(q))
+          DrawSegment(*front, p, q, 255, 0, 0);
+        else
+          ++behindEye;
+      }
+    }
+  }
+  ASSERT_GT(behindEye, 100);
+  // Nothing drawn but parts of segments in front; a rounded pixel may land beside them.
+  int strays = 0;
+  int drawn = 0;
+  for (int y = 0; y < draw.Image.Height(); ++y) {
+    for (int x = 0; x < draw.Image.Width(); ++x) {
+      if (!IsRed(draw.Image, x, y)) continue;
+      ++drawn;
+      if (!IsRed(front->Image, x, y)) ++strays;
+    }
+  }
+  EXPECT_GT(drawn, 1000);
+  EXPECT_LE(strays, drawn / 200);
+}
+
+// The SVG holds the visible parts of each segment: nothing changes where nothing is hidden,
+// and where something is, the parts lie on the plain segments and are shorter in sum.
+TEST(HiddenLines, SvgHoldsTheVisibleParts) {
+  const auto svg = [](const PanelTexts& texts, bool hidden, VectorPicture& picture) {
+    VectorRecorder recorder(picture);
+    return RenderWith(texts, hidden, 40, &recorder);
+  };
+  {
+    VectorPicture plain, hidden;
+    const PanelTexts plane = Panel("x/4+y/8", "30", "10");
+    svg(plane, false, plain);
+    svg(plane, true, hidden);
+    EXPECT_EQ(SvgText(hidden), SvgText(plain));
+  }
+  VectorPicture plain, hidden;
+  const PanelTexts bump = Panel("exp(-x^2-y^2)");
+  const Rendered plainRun = svg(bump, false, plain);
+  const Rendered hiddenRun = svg(bump, true, hidden);
+  // The raster is the one drawn without recording.
+  EXPECT_EQ(Fingerprint(hiddenRun.draw->Image), Fingerprint(RenderWith(bump, true).draw->Image));
+  ASSERT_EQ(hidden.Curves.size(), plain.Curves.size());
+
+  const auto length = [](const VectorSegment& s) { return std::hypot(s.X2 - s.X1, s.Y2 - s.Y1); };
+  double plainLength = 0.0;
+  double hiddenLength = 0.0;
+  int split = 0;
+  for (std::size_t c = 0; c < plain.Curves.size(); ++c) {
+    for (const VectorSegment& s : plain.Curves[c])
+      plainLength += length(s);
+    for (const VectorSegment& part : hidden.Curves[c]) {
+      hiddenLength += length(part);
+      // On some plain segment of the same curve, within its ends.
+      bool onSegment = false;
+      for (const VectorSegment& s : plain.Curves[c]) {
+        const double cross1 = (s.X2 - s.X1) * (part.Y1 - s.Y1) - (s.Y2 - s.Y1) * (part.X1 - s.X1);
+        const double cross2 = (s.X2 - s.X1) * (part.Y2 - s.Y1) - (s.Y2 - s.Y1) * (part.X2 - s.X1);
+        const double within1 = (part.X1 - s.X1) * (s.X2 - s.X1) + (part.Y1 - s.Y1) * (s.Y2 - s.Y1);
+        const double within2 = (part.X2 - s.X1) * (s.X2 - s.X1) + (part.Y2 - s.Y1) * (s.Y2 - s.Y1);
+        const double squared = length(s) * length(s);
+        if (std::fabs(cross1) <= 1e-9 * (squared + 1) &&
+            std::fabs(cross2) <= 1e-9 * (squared + 1) && within1 >= -1e-9 &&
+            within2 <= squared * (1 + 1e-9) && within1 <= within2) {
+          onSegment = true;
+          if (length(part) < length(s) - 1e-9) ++split;
+          break;
+        }
+      }
+      EXPECT_TRUE(onSegment) << "curve " << c;
+    }
+  }
+  EXPECT_GT(split, 20);
+  EXPECT_LT(hiddenLength, 0.97 * plainLength);
+  EXPECT_GT(hiddenLength, 0.5 * plainLength);
+}
+
+// The grid step is 1/N of the domain; the curves are capped as before.
+TEST(MeshDivisions, StepIsTheGivenFractionOfTheDomain) {
+  const struct Case {
+    int mesh;
+    const char* lower;
+    const char* upper;
+    double step;
+    int curves;  // both families; -1: not checked
+  } cases[] = {
+      {1, "0", "1", 1.0, 4},    {4, "0", "1", 0.25, 10},         {3, "0", "1", 1.0 / 3.0, -1},
+      {10, "-2", "2", 0.4, -1}, {800, "0", "800", 1.0, 2 * 801}, {800, "0", "1000", 1.25, 2 * 801},
+      {7, "-7", "0", 1.0, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mesh << " over " << c.lower << ".." << c.upper);
+    PanelTexts texts;
+    texts.Rov = "0";
+    texts.BoundX1 = texts.BoundY1 = c.lower;
+    texts.BoundX2 = texts.BoundY2 = c.upper;
+    const Rendered rendered = RenderWith(texts, false, c.mesh);
+    EXPECT_EQ(rendered.outcome.Ending, RenderEnding::kDrawn);
+    EXPECT_EQ(rendered.draw->StepX, c.step);
+    EXPECT_EQ(rendered.draw->StepY, c.step);
+    if (c.curves >= 0) {
+      EXPECT_EQ(rendered.outcome.CompletedCurves, c.curves);
+    }
+  }
+}
+
+// Whatever the surface holds, building its depth never faults: a plane through the eye, and
+// points far beyond any image.
+TEST(SurfaceDepth, NeverFaults) {
+  TDraw3D draw;
+  SetImageSize(draw, 750, 500);
+  ClearImage(draw, 255, 255, 255);
+  draw.Center = {7, 0, 0};
+  draw.Normal = {1, 0, 0};
+  draw.Basis[kAxisY][kPlaneU] = 1;
+  draw.Basis[kAxisZ][kPlaneV] = 1;
+  draw.ScaleX = draw.ScaleY = 125;
+  draw.ShiftX = 375;
+  draw.ShiftY = 250;
+  SurfaceGrid grid;
+  TCurve curve{};
+  const double huge = 1e300;
+  const double xs[] = {7.0, 6.999999, -huge, 7.0 + 1e-300};
+  for (const double x : xs) {
+    for (int k = 0; k < 3; ++k)
+      curve[k] = {x, (k - 1) * huge, (k - 1) * 1.0};
+    grid.AddCurve(curve, 3);
+  }
+  const SurfaceDepth depth(draw, grid);
+  EXPECT_EQ(depth.Key({7.0, 0.0, 0.0}), 0.0);
+  EXPECT_EQ(depth.Key({8.0, 0.0, 0.0}), 0.0);
+  EXPECT_DOUBLE_EQ(depth.Key({5.0, 0.0, 0.0}), 0.5);
+}
+
+}  // namespace
+}  // namespace graph3d
