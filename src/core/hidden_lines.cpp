@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "projection.h"
 #include "raster.h"
 
 namespace graph3d {
@@ -63,6 +64,7 @@ class VisiblePixelTarget {
 
 void SurfaceGrid::AddCurve(const TCurve& points, int count) {
   const int usable = std::clamp(count, 0, kCurveCapacity);
+  Starts.push_back(Points.size());
   Points.insert(Points.end(), points.begin(), points.begin() + usable);
   Counts.push_back(usable);
 }
@@ -186,23 +188,35 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
       std::min(static_cast<double>(width_ - 1), std::floor(std::max({a.X, b.X, c.X})));
   if (top > bottom || left0 > right0) return;
 
+  // Inside an edge from p to q: (q - p) x (pixel - p) >= 0, a bound on x for each row. A hair of
+  // slack closes the seams between neighbouring triangles.
+  struct Edge {
+    double Slope;     // of the edge function in x; its sign says which side the bound limits
+    double PerSlope;  // 1 / Slope
+    double Rest;      // the edge function at x = 0, y = 0, less the slack
+    double RestPerRow;
+  } edges[3];
+  for (int k = 0; k < 3; ++k) {
+    const Vertex& p = *corner[k];
+    const Vertex& q = *corner[(k + 1) % 3];
+    const double slack = 1e-9 * (std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y));
+    edges[k].Slope = -(q.Y - p.Y);
+    edges[k].PerSlope = edges[k].Slope != 0.0 ? 1.0 / edges[k].Slope : 0.0;
+    edges[k].Rest = -(q.X - p.X) * p.Y + (q.Y - p.Y) * p.X + slack;
+    edges[k].RestPerRow = q.X - p.X;
+  }
+
   for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
     double left = left0;
     double right = right0;
     bool empty = false;
-    for (int k = 0; k < 3 && !empty; ++k) {
-      const Vertex& p = *corner[k];
-      const Vertex& q = *corner[(k + 1) % 3];
-      // Inside: (q - p) x (pixel - p) >= 0, as slope * x + rest; a hair of slack closes the
-      // seams between neighbouring triangles.
-      const double slope = -(q.Y - p.Y);
-      const double rest = (q.X - p.X) * (y - p.Y) + (q.Y - p.Y) * p.X;
-      const double slack = 1e-9 * (std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y));
-      if (slope > 0.0) {
-        left = std::max(left, std::ceil((-slack - rest) / slope));
-      } else if (slope < 0.0) {
-        right = std::min(right, std::floor((-slack - rest) / slope));
-      } else if (rest < -slack) {
+    for (const Edge& edge : edges) {
+      const double rest = edge.Rest + edge.RestPerRow * y;
+      if (edge.Slope > 0.0) {
+        left = std::max(left, std::ceil(-rest * edge.PerSlope));
+      } else if (edge.Slope < 0.0) {
+        right = std::min(right, std::floor(-rest * edge.PerSlope));
+      } else if (rest < 0.0) {
         empty = true;
       }
     }
@@ -223,8 +237,22 @@ void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count)
       draw.Image.Width() == depth_.Width() && draw.Image.Height() == depth_.Height();
   // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
   const int usable = std::min(count, kCurveCapacity);
+  ProjectedSegment segment;
   for (int k = 0; k + 1 < usable; ++k) {
-    const ProjectedSegment segment = ProjectSegment(draw, points[k], points[k + 1]);
+    if (k == 0) {
+      segment = ProjectSegment(draw, points[0], points[1]);
+    } else {
+      // The shared end was projected with the segment before, without a fault; projecting it
+      // again would give the same, so only the new end is left, in DrawSegment's order.
+      segment.FirstU = segment.SecondU;
+      segment.FirstV = segment.SecondV;
+      segment.First = segment.Second;
+      TPoint3D onPlane;
+      CentralPoint(draw, points[k + 1], onPlane);
+      ProjectPoint(draw, onPlane, segment.SecondU, segment.SecondV);
+      segment.Second.X = ImageX(draw, segment.SecondU);
+      segment.Second.Y = ImageY(draw, segment.SecondV);
+    }
     if (!SegmentInsideImage(draw, segment) || !sameImage) continue;
     const double firstKey = depth_.Key(points[k]);
     const double secondKey = depth_.Key(points[k + 1]);

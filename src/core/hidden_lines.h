@@ -8,6 +8,7 @@
 // not drawn, since its plain pixels do not show it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,14 @@ namespace graph3d {
 struct SurfaceGrid {
   std::vector<TPoint3D> Points;
   std::vector<int> Counts;
+  std::vector<std::size_t> Starts;
 
   void AddCurve(const TCurve& points, int count);
+  // Point `point` of curve `curve`, or null beyond what is known.
+  const TPoint3D* At(int curve, int point) const {
+    if (curve >= static_cast<int>(Counts.size()) || point >= Counts[curve]) return nullptr;
+    return &Points[Starts[curve] + point];
+  }
 };
 
 // Per pixel of draw's image, the nearest cell's depth, pushed back by a tolerance so that a

@@ -1,6 +1,8 @@
 #include "plot_run.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "expression.h"
@@ -74,6 +76,8 @@ struct Family {
   double TDraw3D::*InnerStep;
   double PlotBounds::*InnerLower;
   double PlotBounds::*InnerUpper;
+  // Whether the curves run across the first family's: the point index is then its curve.
+  bool Across;
 };
 
 constexpr Family kCurvesOfConstantX{
@@ -84,6 +88,7 @@ constexpr Family kCurvesOfConstantX{
     .InnerStep = &TDraw3D::StepY,
     .InnerLower = &PlotBounds::BoundY1,
     .InnerUpper = &PlotBounds::BoundY2,
+    .Across = false,
 };
 constexpr Family kCurvesOfConstantY{
     .OuterVar = &TDraw3D::VarY,
@@ -93,17 +98,24 @@ constexpr Family kCurvesOfConstantY{
     .InnerStep = &TDraw3D::StepX,
     .InnerLower = &PlotBounds::BoundX1,
     .InnerUpper = &PlotBounds::BoundX2,
+    .Across = true,
 };
 
 enum class FamilyEnd { kCompleted, kError, kEnded };
 
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 // Walks one family as the run does: each curve evaluated point by point into draw.Curve and
 // handed to onCurve, the outer variable advanced, then afterCurve, which may end the family.
-// The run draws and repaints; the hidden-line pre-pass only collects the points.
+// The run draws and repaints; the hidden-line pre-pass only collects the points. A height the
+// pre-pass evaluated at the very same x and y is taken as it is: evaluating it again gives
+// the same value, and it is most of the time hidden lines cost.
 template <class OnCurve, class AfterCurve>
 FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
-                     std::string& errorText, const Family& family, OnCurve&& onCurve,
-                     AfterCurve&& afterCurve) {
+                     std::string& errorText, const Family& family, const SurfaceGrid* known,
+                     OnCurve&& onCurve, AfterCurve&& afterCurve) {
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
@@ -112,9 +124,16 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
       TPoint3D& point = draw.Curve[count];
       point.X = draw.VarX;
       point.Y = draw.VarY;
-      point.Z = EvaluatePostfix(draw, program, errorText);
-      // The curve in progress is dropped; the completed ones stay on the image.
-      if (!errorText.empty()) return FamilyEnd::kError;
+      const TPoint3D* seen = nullptr;
+      if (known != nullptr)
+        seen = family.Across ? known->At(count, curves) : known->At(curves, count);
+      if (seen != nullptr && SameBits(seen->X, point.X) && SameBits(seen->Y, point.Y)) {
+        point.Z = seen->Z;
+      } else {
+        point.Z = EvaluatePostfix(draw, program, errorText);
+        // The curve in progress is dropped; the completed ones stay on the image.
+        if (!errorText.empty()) return FamilyEnd::kError;
+      }
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
       ++count;
     } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
@@ -128,9 +147,10 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
 
 // False when the run must end: an error text was shown, or the program is ending.
 bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, CurveDrawer* drawer,
-                const TPostfixProgram& program, std::string& errorText, const Family& family) {
+                const TPostfixProgram& program, std::string& errorText, const Family& family,
+                const SurfaceGrid* known) {
   const FamilyEnd end = WalkFamily(
-      draw, bounds, program, errorText, family,
+      draw, bounds, program, errorText, family, known,
       [&](int count) {
         if (drawer != nullptr)
           drawer->DrawCurve(draw, draw.Curve, count);
@@ -154,7 +174,7 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProg
   SurfaceGrid grid;
   try {
     WalkFamily(
-        draw, bounds, program, errorText, kCurvesOfConstantX,
+        draw, bounds, program, errorText, kCurvesOfConstantX, nullptr,
         [&](int count) { grid.AddCurve(draw.Curve, count); }, [] { return true; });
   } catch (const FloatFault&) {
     // The completed curves are the known surface.
@@ -189,18 +209,23 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   BuildPostfix(draw, inputs.Rov, errorText, program);
 
   CurveDrawer* drawer = options.Drawer;
+  SurfaceGrid surface;
   std::optional<SurfaceDepth> depth;
   std::optional<HiddenLineDrawer> hidden;
+  const SurfaceGrid* known = nullptr;
   if (options.HiddenLines) {
-    depth.emplace(draw, CollectSurface(draw, bounds, program, errorText));
+    surface = CollectSurface(draw, bounds, program, errorText);
+    depth.emplace(draw, surface);
     hidden.emplace(*depth, options.Drawer);
     drawer = &*hidden;
+    known = &surface;
     draw.VarX = bounds.BoundX1;
   }
 
-  if (!DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantX)) return;
+  if (!DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantX, known))
+    return;
   draw.VarY = bounds.BoundY1;
-  DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantY);
+  DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantY, known);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

@@ -134,6 +134,8 @@ TEST(HiddenLines, OnlyRemovePixelsAndEndWhereThePlainRunEnds) {
       {"fault after thirty-eight curves", Panel("exp(400*x)*0+sin(3*x)*cos(3*y)"), 40, true},
       {"compile error", Panel("exq(x)"), 40, false},
       {"eye inside the domain", Panel("exp(-x^2-y^2)", "30", "30", "1.5"), 40, true},
+      // A point next to the eye's plane projects beyond any pixel: the fault ends the run.
+      {"eye below the surface", Panel("exp(-x^2-y^2)", "30", "30", "0.5"), 40, true},
       {"one cell", Panel("x", "30", "30"), 1, false},
   };
   for (const Case& c : cases) {
