@@ -39,7 +39,9 @@ void BM_SvgRun(benchmark::State& state) {
     bytes = svg.size();
   }
   std::remove(path.c_str());
-  state.counters["bytes"] = static_cast<double>(bytes);
+  // A label, not a counter: the CSV report takes its columns from the first result it prints,
+  // and with the runs interleaved at random that may be one without the counter.
+  state.SetLabel(std::to_string(bytes) + " bytes");
 }
 
 void BM_SvgPeerRaster(benchmark::State& state) {
