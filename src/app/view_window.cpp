@@ -90,7 +90,7 @@ bool ViewWindow::SavePictureTo(const QString& path, QString& why) const {
     if (lastRunTexts_) {
       VectorRecorder recorder(vector);
       RenderOptions options;
-      options.Plot = viewOptions_;
+      options.Plot = lastRunOptions_;
       options.Plot.Drawer = &recorder;
       auto scratch = std::make_unique<TDraw3D>();
       Render(*scratch, *lastRunTexts_, options);

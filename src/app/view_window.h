@@ -21,8 +21,12 @@ class ViewWindow final : public QWidget {
   TDraw3D& Draw() { return draw_; }
   const TDraw3D& Draw() const { return draw_; }
 
-  // The texts the latest run read: an SVG of the picture on screen renders them again.
-  void SetLastRunTexts(const PanelTexts& texts) { lastRunTexts_ = texts; }
+  // The texts the latest run read: an SVG of the picture on screen renders them again, with
+  // the view's options as that run took them.
+  void SetLastRunTexts(const PanelTexts& texts) {
+    lastRunTexts_ = texts;
+    lastRunOptions_ = viewOptions_;
+  }
 
   QMenu& ContextMenu() { return *contextMenu_; }
 
@@ -55,6 +59,7 @@ class ViewWindow final : public QWidget {
   TDraw3D draw_;
   std::optional<PanelTexts> lastRunTexts_;
   PlotOptions viewOptions_;
+  PlotOptions lastRunOptions_;
   QMenu* contextMenu_ = nullptr;
 };
 

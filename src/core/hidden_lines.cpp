@@ -221,12 +221,13 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
       }
     }
     if (empty || left > right) continue;
-    float* row = depth_.data() + static_cast<std::size_t>(y) * width_;
-    const double rowKey = keyAtOrigin + keyY * y;
-    for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
-      const float key = static_cast<float>(rowKey + keyX * x);
-      if (key > row[x]) row[x] = key;
-    }
+    // Without a branch, so that the compiler can take several pixels at once.
+    const int first = static_cast<int>(left);
+    const int count = static_cast<int>(right) - first + 1;
+    float* span = depth_.data() + static_cast<std::size_t>(y) * width_ + first;
+    const double startKey = keyAtOrigin + keyY * y + keyX * first;
+    for (int i = 0; i < count; ++i)
+      span[i] = std::max(span[i], static_cast<float>(startKey + keyX * i));
   }
 }
 

@@ -83,9 +83,12 @@ TEST_F(ShapeMenuTest, SvgKeepsTheOptions) {
   const QString path = folder.filePath(QStringLiteral("hidden.svg"));
   QString why;
   ASSERT_TRUE(view.SavePictureTo(path, why)) << why.toStdString();
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const std::string saved = file.readAll().toStdString();
+  const auto savedText = [&path] {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+  };
+  const std::string saved = savedText();
 
   const auto recorded = [this](bool hidden) {
     VectorPicture picture;
@@ -99,6 +102,12 @@ TEST_F(ShapeMenuTest, SvgKeepsTheOptions) {
   };
   EXPECT_EQ(saved, recorded(true));
   EXPECT_LT(saved.size(), recorded(false).size());
+
+  // Options changed after the run do not change the picture of that run.
+  Action("HideLines")->trigger();
+  Action("Mesh10")->trigger();
+  ASSERT_TRUE(view.SavePictureTo(path, why)) << why.toStdString();
+  EXPECT_EQ(savedText(), recorded(true));
 }
 
 }  // namespace
