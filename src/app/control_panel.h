@@ -22,6 +22,14 @@ class TControl_Panel final : public QWidget, private PlotHost {
 
   ViewWindow& Draw3D() { return *draw3D_; }
 
+  // A "Start" during a run runs a complete run inside the first one's message processing, so
+  // every click nests one level deeper on the stack: about 6 KB a level (8 KB with the
+  // sanitizers), two thirds of it the compiled function. Past this many runs in progress a
+  // "Start" is ignored and the runs already nested carry on; a hundred levels take under a
+  // tenth of the default 8 MiB stack, and no hand clicks that far ahead of the drawing.
+  static constexpr int kMaxNestedRuns = 100;
+  int RunsInProgress() const { return runsInProgress_; }
+
  protected:
   // Runs SetY2 when the focus leaves one of the fields it watches.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +54,7 @@ class TControl_Panel final : public QWidget, private PlotHost {
   PlotBounds bounds_;
   // Set by "Exit": the program is ending, a running plot must stop and nothing more runs.
   bool ending_ = false;
+  int runsInProgress_ = 0;
 
   QPushButton* Start_Button = nullptr;
   QPushButton* Exit_Button = nullptr;
