@@ -203,7 +203,7 @@ void TControl_Panel::Plocha() {
   if (runsInProgress_ >= kMaxNestedRuns) return;
   ++runsInProgress_;
   const auto leave = qScopeGuard([this] { --runsInProgress_; });
-  graph3d::Plocha(draw3D_->Draw(), bounds_, *this);
+  graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
 }
 
 void TControl_Panel::Exit() {
@@ -232,6 +232,7 @@ PanelTexts TControl_Panel::ReadPanelTexts() {
   texts.Beta = Text(EditBeta);
   texts.D = Text(EditD);
   texts.Rov = Text(EditRov);
+  draw3D_->SetLastRunTexts(texts);
   return texts;
 }
 

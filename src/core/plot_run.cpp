@@ -88,8 +88,8 @@ constexpr Family kCurvesOfConstantY{
 };
 
 // False when the run must end: an error text was shown, or the program is ending.
-bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const TPostfixProgram& program,
-                std::string& errorText, const Family& family) {
+bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options,
+                const TPostfixProgram& program, std::string& errorText, const Family& family) {
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
@@ -107,8 +107,11 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const TPostfi
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
       ++count;
     } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
-    DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed, draw.PenGreen,
-                 draw.PenBlue);
+    if (options.Drawer != nullptr)
+      options.Drawer->DrawCurve(draw, draw.Curve, count);
+    else
+      DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed, draw.PenGreen,
+                   draw.PenBlue);
     draw.*family.OuterVar = Advance(draw.*family.OuterVar, draw.*family.OuterStep);
     ++curves;
     host.RepaintImage();
@@ -119,7 +122,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const TPostfi
 
 }  // namespace
 
-void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
+void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
   const RunInputs inputs = ReadPanel(draw, bounds, host);
   host.ShowViewWindow();
   ClearImage(draw, 255, 255, 255);
@@ -143,9 +146,9 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   TPostfixProgram program;
   BuildPostfix(draw, inputs.Rov, errorText, program);
 
-  if (!DrawFamily(draw, bounds, host, program, errorText, kCurvesOfConstantX)) return;
+  if (!DrawFamily(draw, bounds, host, options, program, errorText, kCurvesOfConstantX)) return;
   draw.VarY = bounds.BoundY1;
-  DrawFamily(draw, bounds, host, program, errorText, kCurvesOfConstantY);
+  DrawFamily(draw, bounds, host, options, program, errorText, kCurvesOfConstantY);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

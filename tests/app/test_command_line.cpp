@@ -17,34 +17,15 @@
 #include "float_fault.h"
 #include "plot_run.h"
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d {
 namespace {
 
-class SilentHost final : public PlotHost {
- public:
-  explicit SilentHost(PanelTexts texts) : texts_(std::move(texts)) {}
-  PanelTexts ReadPanelTexts() override { return texts_; }
-  void ShowViewWindow() override {}
-  void RepaintImage() override {}
-  bool ProcessMessages() override { return true; }
-  void ShowError(const std::string&) override {}
-
- private:
-  PanelTexts texts_;
-};
-
 // The picture the core alone draws from these texts, faults and errors included.
 std::unique_ptr<TDraw3D> CoreRender(const PanelTexts& texts) {
   auto draw = std::make_unique<TDraw3D>();
-  SetImageSize(*draw, 750, 500);
-  ClearImage(*draw, 255, 255, 255);
-  PlotBounds bounds;
-  SilentHost host(texts);
-  try {
-    Plocha(*draw, bounds, host);
-  } catch (const FloatFault&) {
-  }
+  Render(*draw, texts);
   return draw;
 }
 
@@ -215,7 +196,7 @@ TEST(CommandLine, WritesThePictureTheCoreDraws) {
 TEST(CommandLine, UsesTheOutputPathAsGiven) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  const QString path = folder.filePath("my picture; $(true) -.out");
+  const QString path = folder.filePath("my picture; $(true) -.png");
   EXPECT_EQ(RunWith({"--render", path.toStdString()}).status, kExitDrawn);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

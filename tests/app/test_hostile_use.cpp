@@ -106,7 +106,7 @@ TEST_P(ClickFloodTest, ProgramSurvivesWithThePictureOfOneRun) {
   EXPECT_TRUE(platform.errorBoxes.empty());
   if (c.faultBox) {
     ASSERT_FALSE(platform.faultBoxes.empty());
-    EXPECT_EQ(reference.fault + ".", c.faultBox);
+    EXPECT_EQ(reference.faultBox, c.faultBox);
     for (const QString& box : platform.faultBoxes)
       EXPECT_EQ(box, c.faultBox);
   } else {
