@@ -69,8 +69,8 @@ struct FloodCase {
 
 const FloodCase kFloodCases[] = {
     {"whole mesh", "sin(x)*cos(y)", nullptr},
-    // Every run faults part way through the curves of constant x, unwinding through the
-    // runs it is nested in.
+    // Every run faults part way through the curves of constant x; the run it was nested in
+    // then faults at its next curve, so the nesting falls and climbs again.
     {"each run faults", "exp(1000*x)", "Floating point overflow."},
 };
 
@@ -80,7 +80,8 @@ void PrintTo(const FloodCase& c, std::ostream* out) {
 
 class ClickFloodTest : public DesktopTest, public ::testing::WithParamInterface<FloodCase> {};
 
-// Unbounded, 3,000 nested runs overflow the default 8 MiB stack several times over.
+// Unbounded, 3,000 nested runs need twice the default 8 MiB stack, three times with the
+// sanitizers.
 TEST_P(ClickFloodTest, ProgramSurvivesWithThePictureOfOneRun) {
   const FloodCase& c = GetParam();
   constexpr int kClicks = 3000;
@@ -124,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Start, ClickFloodTest, ::testing::ValuesIn(kFloodCases)
                          });
 
 // Past Qt's default limit of 32,767 characters: each long text reads like the short one.
+// EditY2 takes no input; SetY2 writes it.
 struct LongTextCase {
   const char* field;
   std::string pasted;
