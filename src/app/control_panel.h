@@ -23,10 +23,11 @@ class TControl_Panel final : public QWidget, private PlotHost {
   ViewWindow& Draw3D() { return *draw3D_; }
 
   // A "Start" during a run runs a complete run inside the first one's message processing, so
-  // every click nests one level deeper on the stack: about 6 KB a level (8 KB with the
-  // sanitizers), two thirds of it the compiled function. Past this many runs in progress a
-  // "Start" is ignored and the runs already nested carry on; a hundred levels take under a
-  // tenth of the default 8 MiB stack, and no hand clicks that far ahead of the drawing.
+  // every click nests one level deeper on the stack: 6 to 8 KB a level (8 KB from an X11
+  // click, 8 KB offscreen with the sanitizers), half of it the compiled function. Past this
+  // many runs in progress a "Start" is ignored and the runs already nested carry on: a
+  // hundred levels take about a tenth of the default 8 MiB stack, and no hand clicks that far
+  // ahead of the drawing.
   static constexpr int kMaxNestedRuns = 100;
   int RunsInProgress() const { return runsInProgress_; }
 
