@@ -3,13 +3,16 @@
 // the default texts. A Y2 line of "*" takes the top edge from SetY2, as leaving the x fields
 // does. A thirteenth line asks for a second "Start" while the run processes messages: its
 // length picks the curve, and the lines after it are that nested run's panel. Past 8,000 grid
-// points the host answers as if "Exit" was pressed.
+// points the host answers as if "Exit" was pressed. The input's size picks the mesh density
+// and whether lines behind the surface are hidden; a run with hidden lines is checked against
+// the same run without them: same repaints and boxes, and no pixel the plain run lacks.
 //
 // Headless, on a 750 x 500 image, with a host that shows nothing; faults are caught where
 // the application's default error handling would catch them.
 #include "plot_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "draw_state.h"
 #include "float_fault.h"
 #include "fuzz_check.h"
+#include "number_text.h"
 #include "raster.h"
 
 using namespace graph3d;
@@ -64,8 +68,12 @@ PanelTexts PanelFromLines(const std::vector<std::string>& lines, std::size_t fir
 class FuzzHost : public PlotHost {
  public:
   FuzzHost(TDraw3D& draw, PlotBounds& bounds, PanelTexts outer, PanelTexts nested,
-           int nestedAtCurve)
-      : draw_(draw), bounds_(bounds), texts_{outer, nested}, nestedAtCurve_(nestedAtCurve) {
+           int nestedAtCurve, PlotOptions options)
+      : draw_(draw),
+        bounds_(bounds),
+        texts_{outer, nested},
+        nestedAtCurve_(nestedAtCurve),
+        options_(options) {
     MarkCurveUnwritten();
   }
 
@@ -73,10 +81,16 @@ class FuzzHost : public PlotHost {
   void Start() {
     errorShown_[depth_] = false;
     try {
-      Plocha(draw_, bounds_, *this);
+      Plocha(draw_, bounds_, *this, options_);
     } catch (const FloatFault&) {
+      ++faults_;
     }
   }
+
+  // What the runs showed: repaints, error boxes and faults, in one count each.
+  int Repaints() const { return repaints_; }
+  int Boxes() const { return boxes_; }
+  int Faults() const { return faults_; }
 
   PanelTexts ReadPanelTexts() override {
     PanelTexts texts = texts_[depth_];
@@ -92,6 +106,7 @@ class FuzzHost : public PlotHost {
   void ShowViewWindow() override {}
   void RepaintImage() override {
     FUZZ_CHECK(!errorShown_[depth_]);  // an error box ends the run
+    ++repaints_;
     // The points of the curve just drawn; a nested run may blur the count, which is only a
     // budget.
     int count = 0;
@@ -118,6 +133,7 @@ class FuzzHost : public PlotHost {
     FUZZ_CHECK(fuzz::IsRunError(text));
     FUZZ_CHECK(!errorShown_[depth_]);
     errorShown_[depth_] = true;
+    ++boxes_;
   }
 
  private:
@@ -134,7 +150,43 @@ class FuzzHost : public PlotHost {
   int points_ = 0;
   bool exiting_ = false;
   bool errorShown_[2] = {};
+  PlotOptions options_;
+  int repaints_ = 0;
+  int boxes_ = 0;
+  int faults_ = 0;
 };
+
+// Hidden lines evaluate the whole grid before the first curve, past any "Exit": only for a
+// domain whose step moves its values upwards, so that the grid stays near (mesh + 1)^2 points.
+bool SmallGrid(const PanelTexts& texts, int mesh) {
+  const auto moves = [mesh](const std::string& lowerText, const std::string& upperText) {
+    const double lower = ParseNumber(lowerText).Value;
+    const double upper = ParseNumber(upperText).Value;
+    // Bounds the wrong way round step away from the upper one and never leave it.
+    return upper > lower &&
+           (upper - lower) / mesh > 1e-9 * std::max(std::fabs(lower), std::fabs(upper));
+  };
+  try {
+    return moves(texts.BoundX1, texts.BoundX2) && moves(texts.BoundY1, texts.BoundY2);
+  } catch (const FloatFault&) {
+    return true;  // the run faults reading the panel, before any grid
+  }
+}
+
+// With hidden lines every pixel must be one the plain run drew: none red where it is white.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool WithinPlain(
+    const ImageBuffer& hidden, const std::vector<std::uint8_t>& plain) {
+  const int height = hidden.Height();
+  std::uint8_t extra = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = hidden.ScanLine(y);
+    const std::uint8_t* before = plain.data() + static_cast<std::size_t>(y) * kRowBytes;
+    // Blue is 0 on red, 255 on white.
+    for (int i = 0; i < kRowBytes; i += 3)
+      extra |= static_cast<std::uint8_t>(~row[i] & before[i]);
+  }
+  return extra == 0;
+}
 
 // Every byte's channel in a row: 0xFF where it is blue (or red), 0 elsewhere. Plain arrays:
 // the library's accessors are instrumented, so they would not be inlined into the check.
@@ -190,13 +242,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ClearImage(*first, 255, 255, 255);
     return first;
   }();
-  ImageBuffer image = std::move(draw->Image);
-  *draw = TDraw3D{};
-  draw->Image = std::move(image);
-  PlotBounds bounds;
-  FuzzHost host(*draw, bounds, PanelFromLines(lines, 0), PanelFromLines(lines, kFieldCount + 1),
-                nestedAtCurve);
-  host.Start();
-  FUZZ_CHECK(OnlyBackgroundAndPen(draw->Image));
+  const PanelTexts outer = PanelFromLines(lines, 0);
+  const PanelTexts nested = PanelFromLines(lines, kFieldCount + 1);
+  constexpr int kMeshes[] = {40, 40, 1, 7, 80};
+  PlotOptions options;
+  options.MeshDivisions = kMeshes[size % 5];
+  options.HiddenLines = (size / 5) % 2 == 1 && SmallGrid(outer, options.MeshDivisions) &&
+                        SmallGrid(nested, options.MeshDivisions);
+  // A cell may cover the whole image many times over when the window is small, and every
+  // pixel of it is a compare under the fuzzer's instrumentation: a few cells do for the depth.
+  if (options.HiddenLines) options.MeshDivisions = std::min(options.MeshDivisions, 3);
+
+  const auto run = [&](const PlotOptions& runOptions) {
+    ImageBuffer image = std::move(draw->Image);
+    *draw = TDraw3D{};
+    draw->Image = std::move(image);
+    PlotBounds bounds;
+    FuzzHost host(*draw, bounds, outer, nested, nestedAtCurve, runOptions);
+    host.Start();
+    FUZZ_CHECK(OnlyBackgroundAndPen(draw->Image));
+    return std::array<int, 3>{host.Repaints(), host.Boxes(), host.Faults()};
+  };
+  if (!options.HiddenLines) {
+    run(options);
+    return 0;
+  }
+  PlotOptions plainOptions = options;
+  plainOptions.HiddenLines = false;
+  const std::array<int, 3> plainShown = run(plainOptions);
+  std::vector<std::uint8_t> plain(static_cast<std::size_t>(kRowBytes) * kImageHeight);
+  for (int y = 0; y < kImageHeight; ++y)
+    std::copy_n(draw->Image.ScanLine(y), kRowBytes, plain.data() + y * kRowBytes);
+  FUZZ_CHECK(run(options) == plainShown);
+  FUZZ_CHECK(WithinPlain(draw->Image, plain));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "projection.h"
 #include "raster.h"
@@ -87,7 +88,8 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
   // An eye on the picture plane sees every point at one spot: there is no depth to speak of.
   if (!(std::fabs(eyeToPlane) > 0.0) || !std::isfinite(eyeToPlane)) return;
   side_ = eyeToPlane > 0.0 ? 1.0 : -1.0;
-  near_ = kNearFraction * std::fabs(eyeToPlane);
+  // Never zero, so that a point on the limit still has a distance to divide by.
+  near_ = std::max(kNearFraction * std::fabs(eyeToPlane), std::numeric_limits<double>::min());
 
   // Every point projected once; cells reaching behind the near limit are clipped per triangle.
   std::vector<Vertex> vertices(grid.Points.size());
