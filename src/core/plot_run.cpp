@@ -110,8 +110,8 @@ bool SameBits(double a, double b) {
 // Walks one family as the run does: each curve evaluated point by point into draw.Curve and
 // handed to onCurve, the outer variable advanced, then afterCurve, which may end the family.
 // The run draws and repaints; the hidden-line pre-pass only collects the points. A height the
-// pre-pass evaluated at the very same x and y is taken as it is: evaluating it again gives
-// the same value, and it is most of the time hidden lines cost.
+// pre-pass evaluated at the very same x and y is taken as it is: evaluating it again would give
+// the same value and would be most of what hidden lines cost.
 template <class OnCurve, class AfterCurve>
 FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
                      std::string& errorText, const Family& family, const SurfaceGrid* known,
