@@ -7,10 +7,15 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <memory>
 
+#include "live_view.h"
 #include "picture_files.h"
 #include "render.h"
 
@@ -26,7 +31,8 @@ QImage ImageView(const ImageBuffer& image) {
 
 }  // namespace
 
-ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
+ViewWindow::ViewWindow(Platform& platform)
+    : platform_(platform), live_(std::make_unique<LiveView>(*this)) {
   // Beyond the image (a window enlarged by the user) the form's white shows.
   QPalette background = palette();
   background.setColor(QPalette::Window, Qt::white);
@@ -36,6 +42,25 @@ ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
   contextMenu_ = new QMenu(this);
   AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
   AddMenuAction(QStringLiteral("Copy Picture"), QKeySequence::Copy, [this] { CopyPicture(); });
+  contextMenu_->addSeparator();
+  AddMenuAction(QStringLiteral("Fit to Window"), QKeySequence(Qt::Key_F), [this] { live_->Fit(); });
+  AddMenuAction(QStringLiteral("Show Control Panel"), QKeySequence(), [this] {
+    if (panel_ != nullptr) panel_->ShowPanel();
+  });
+}
+
+ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::SetPanel(ViewPanel* panel) {
+  panel_ = panel;
+  live_->SetPanel(panel);
+}
+
+bool ViewWindow::PresentChanges() {
+  const PixelRect changed = draw_.Image.TakeChanged();
+  if (changed.Empty()) return false;
+  repaint(changed.Left, changed.Top, changed.Width, changed.Height);
+  return true;
 }
 
 template <class Handler>
@@ -48,10 +73,12 @@ void ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shortcut
   connect(action, &QAction::triggered, this, [this, handler] { RunHandler(platform_, handler); });
 }
 
-void ViewWindow::paintEvent(QPaintEvent*) {
-  if (draw_.Image.Width() <= 0 || draw_.Image.Height() <= 0) return;
+void ViewWindow::paintEvent(QPaintEvent* event) {
+  // Only the part asked for: after each curve that is the box the curve drew in.
+  const QRect area = event->rect() & QRect(0, 0, draw_.Image.Width(), draw_.Image.Height());
+  if (area.isEmpty()) return;
   QPainter painter(this);
-  painter.drawImage(0, 0, ImageView(draw_.Image));
+  painter.drawImage(area.topLeft(), ImageView(draw_.Image), area);
 }
 
 void ViewWindow::closeEvent(QCloseEvent* event) {
@@ -61,6 +88,26 @@ void ViewWindow::closeEvent(QCloseEvent* event) {
 
 void ViewWindow::contextMenuEvent(QContextMenuEvent* event) {
   contextMenu_->exec(event->globalPos());
+}
+
+void ViewWindow::mousePressEvent(QMouseEvent* event) {
+  if (!live_->MousePress(*event)) QWidget::mousePressEvent(event);
+}
+
+void ViewWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (!live_->MouseMove(*event)) QWidget::mouseMoveEvent(event);
+}
+
+void ViewWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (!live_->MouseRelease(*event)) QWidget::mouseReleaseEvent(event);
+}
+
+void ViewWindow::wheelEvent(QWheelEvent* event) {
+  if (!live_->Wheel(*event)) QWidget::wheelEvent(event);
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent* event) {
+  if (!live_->KeyPress(*event)) QWidget::keyPressEvent(event);
 }
 
 void ViewWindow::SavePicture() {
