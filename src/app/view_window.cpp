@@ -12,8 +12,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 #include <memory>
+#include <vector>
 
 #include "live_view.h"
 #include "picture_files.h"
@@ -33,11 +35,12 @@ QImage ImageView(const ImageBuffer& image) {
 
 ViewWindow::ViewWindow(Platform& platform)
     : platform_(platform), live_(std::make_unique<LiveView>(*this)) {
-  // Beyond the image (a window enlarged by the user) the form's white shows.
+  // Beyond the image (a window enlarged by the user) the form's white shows. The paint
+  // covers every pixel itself, so Qt need not fill the background first.
   QPalette background = palette();
   background.setColor(QPalette::Window, Qt::white);
   setPalette(background);
-  setAutoFillBackground(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
 
   contextMenu_ = new QMenu(this);
   AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
@@ -57,9 +60,12 @@ void ViewWindow::SetPanel(ViewPanel* panel) {
 }
 
 bool ViewWindow::PresentChanges() {
-  const PixelRect changed = draw_.Image.TakeChanged();
-  if (changed.Empty()) return false;
-  repaint(changed.Left, changed.Top, changed.Width, changed.Height);
+  const std::vector<PixelRect> changed = draw_.Image.TakeChanged();
+  if (changed.empty()) return false;
+  QRegion region;
+  for (const PixelRect& part : changed)
+    region += QRect(part.Left, part.Top, part.Width, part.Height);
+  repaint(region);
   return true;
 }
 
@@ -74,11 +80,20 @@ void ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shortcut
 }
 
 void ViewWindow::paintEvent(QPaintEvent* event) {
-  // Only the part asked for: after each curve that is the box the curve drew in.
-  const QRect area = event->rect() & QRect(0, 0, draw_.Image.Width(), draw_.Image.Height());
-  if (area.isEmpty()) return;
+  // Only the parts asked for: after each curve, the boxes round its segments. Each is given
+  // to Qt as an image of its own, since Qt converts what it is given to the screen's format.
+  const ImageBuffer& image = draw_.Image;
+  const QRect whole(0, 0, image.Width(), image.Height());
   QPainter painter(this);
-  painter.drawImage(area.topLeft(), ImageView(draw_.Image), area);
+  for (const QRect& beyond : event->region() - whole)
+    painter.fillRect(beyond, Qt::white);
+  for (const QRect& asked : event->region()) {
+    const QRect area = asked & whole;
+    if (area.isEmpty()) continue;
+    const QImage part(image.ScanLine(area.top()) + 3 * area.left(), area.width(), area.height(),
+                      image.BytesPerLine(), QImage::Format_BGR888);
+    painter.drawImage(area.topLeft(), part);
+  }
 }
 
 void ViewWindow::closeEvent(QCloseEvent* event) {

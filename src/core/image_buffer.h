@@ -2,7 +2,7 @@
 // Rows are padded to four bytes, the layout Qt's Format_BGR888 shows without conversion.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -39,26 +39,24 @@ class ImageBuffer {
   // Whoever writes pixels marks them, so that a window repaints only what changed: the box
   // spanning two pixels (in any order), cut to the image. Writers other than DrawLine and
   // ClearImage call this too.
-  void MarkChanged(int x1, int y1, int x2, int y2) {
-    changedLeft_ = std::min(changedLeft_, std::max(std::min(x1, x2), 0));
-    changedTop_ = std::min(changedTop_, std::max(std::min(y1, y2), 0));
-    changedRight_ = std::max(changedRight_, std::min(std::max(x1, x2), width_ - 1));
-    changedBottom_ = std::max(changedBottom_, std::min(std::max(y1, y2), height_ - 1));
-  }
-  // The pixels marked since the last call, then none.
-  PixelRect TakeChanged();
+  void MarkChanged(int x1, int y1, int x2, int y2);
+  // The pixels marked since the last call, as a few boxes that may overlap; then none.
+  std::vector<PixelRect> TakeChanged();
 
  private:
+  // Edges included.
+  struct Box {
+    int Left, Top, Right, Bottom;
+  };
+  // A curve's segments marked one by one; a bounding box of them all would be mostly empty.
+  static constexpr int kMostBoxes = 16;
+
   int width_ = 0;
   int height_ = 0;
   int bytesPerLine_ = 0;
   std::vector<std::uint8_t> bytes_;
-  // Nothing marked: left beyond right.
-  int changedLeft_ = kNoneMarked;
-  int changedTop_ = kNoneMarked;
-  int changedRight_ = -1;
-  int changedBottom_ = -1;
-  static constexpr int kNoneMarked = 1 << 30;
+  std::array<Box, kMostBoxes> changed_{};
+  int changedCount_ = 0;
 };
 
 }  // namespace graph3d

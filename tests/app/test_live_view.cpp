@@ -345,6 +345,23 @@ TEST_F(LiveViewTest, MenuBringsBackTheClosedPanel) {
   EXPECT_TRUE(panel.isVisible());
 }
 
+// The view paints every pixel itself: beyond the image of a window made larger, white.
+TEST_F(DesktopTest, EnlargedViewShowsWhiteBeyondTheImage) {
+  Click("Start_Button");
+  view.resize(820, 560);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.repaint();
+  const QImage shown = view.screen()->grabWindow(view.winId(), 0, 0, 820, 560).toImage();
+  ASSERT_EQ(shown.size(), QSize(820, 560));
+  int notWhite = 0;
+  for (int y = 0; y < 560; ++y)
+    for (int x = 0; x < 820; ++x)
+      if ((x >= kViewWidth || y >= kViewHeight) && shown.pixel(x, y) != qRgb(255, 255, 255))
+        ++notWhite;
+  EXPECT_EQ(notWhite, 0);
+  EXPECT_EQ(PixelsShownWrong(view), 0);
+}
+
 // Return and Enter press a focused button, as Space does.
 TEST_F(DesktopTest, ReturnAndEnterPressTheFocusedButton) {
   struct Case {
