@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <limits>
 #include <vector>
 
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d {
 namespace {
@@ -22,8 +25,8 @@ constexpr int kPanelClientHeight = 120;
 
 constexpr int kViewLeft = 50;
 constexpr int kViewTop = 150;
-constexpr int kViewClientWidth = 750;
-constexpr int kViewClientHeight = 500;
+constexpr int kViewClientWidth = kViewWidth;
+constexpr int kViewClientHeight = kViewHeight;
 
 constexpr int kFormFontPixels = 10;
 constexpr int kLabelFontPixels = 15;
@@ -122,9 +125,13 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
         control = label;
         break;
       }
-      case ControlKind::Edit:
-        control = new QLineEdit(text, this);
+      case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, this);
+        // Qt's default limit would cut a long pasted function short without a word.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        control = edit;
         break;
+      }
     }
     control->setObjectName(QString::fromUtf8(layout.name));
     control->setGeometry(layout.left, layout.top, layout.width, layout.height);
@@ -206,11 +213,9 @@ bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TControl_Panel::Plocha() {
-  ++runDepth_;
-  struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{runDepth_};
+  if (runsInProgress_ >= kMaxNestedRuns) return;
+  ++runsInProgress_;
+  const auto leave = qScopeGuard([this] { --runsInProgress_; });
   try {
     graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
   } catch (...) {
@@ -270,7 +275,7 @@ void TControl_Panel::WriteScale(const ScaleTexts& texts) {
 }
 
 bool TControl_Panel::RunInProgress() const {
-  return runDepth_ > 0 || ending_;
+  return runsInProgress_ > 0 || ending_;
 }
 
 void TControl_Panel::ShowPanel() {

@@ -7,6 +7,7 @@
 
 #include "draw_state.h"
 #include "plot_run.h"
+#include "render.h"
 
 namespace graph3d {
 
@@ -19,9 +20,11 @@ struct VectorSegment {
 };
 
 // The mesh as drawn: a list of segments per curve, in drawing order.
+// Of the view's size until a curve says otherwise, so that a run that draws nothing still
+// gives the whole white picture.
 struct VectorPicture {
-  int Width = 0;
-  int Height = 0;
+  int Width = kViewWidth;
+  int Height = kViewHeight;
   std::vector<std::vector<VectorSegment>> Curves;
 };
 
