@@ -23,11 +23,15 @@ constexpr char kNoDisplay[] =
   _exit(kExitNoDisplay);
 }
 
-// A platform chosen by name (offscreen, vnc, ...) may need no display; otherwise Qt takes one
-// of the two the environment names.
+// Qt's own choice, or one of the two that draw on a display; others (offscreen, vnc, ...)
+// need none.
+bool DisplayPlatform() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  return platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+}
+
 bool DisplayNamed() {
-  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-         !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // While the application starts, Qt's messages are held back: if the platform cannot start,
@@ -40,11 +44,6 @@ struct HeldMessage {
 std::vector<HeldMessage> heldMessages;
 QtMessageHandler usualHandler = nullptr;
 
-void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg) NoDisplay();
-  heldMessages.push_back({type, context.category ? context.category : "", text});
-}
-
 void ReleaseStartUpMessages() {
   qInstallMessageHandler(usualHandler);
   for (const HeldMessage& message : heldMessages) {
@@ -54,10 +53,23 @@ void ReleaseStartUpMessages() {
   heldMessages.clear();
 }
 
+void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    heldMessages.push_back({type, context.category ? context.category : "", text});
+    return;
+  }
+  if (DisplayPlatform()) NoDisplay();
+  // A platform named by hand that failed: Qt's own words say more, without the abort.
+  ReleaseStartUpMessages();
+  std::fprintf(stderr, "%s\n", qPrintable(text));
+  std::fflush(stderr);
+  _exit(kExitNoDisplay);
+}
+
 }  // namespace
 
 extern "C" int graph3d_desktop_main(int argc, char** argv) {
-  if (!DisplayNamed()) NoDisplay();
+  if (DisplayPlatform() && !DisplayNamed()) NoDisplay();
   usualHandler = qInstallMessageHandler(HoldStartUpMessage);
   QApplication app(argc, argv);
   ReleaseStartUpMessages();

@@ -389,19 +389,31 @@ TEST_F(DesktopTest, ReturnAndEnterPressTheFocusedButton) {
 }
 
 // Without a display the program says so on one line and ends with status 2, instead of
-// aborting in the platform plugin.
+// aborting in the platform plugin; a platform named by hand that fails keeps Qt's words.
 TEST(NoDisplay, OneLineAndStatusTwo) {
+  const QString noDisplay = QStringLiteral(
+      "graph3d: no display found (DISPLAY and WAYLAND_DISPLAY are unset, or the display "
+      "refused the connection); 'graph3d --render FILE.png' draws without one\n");
   struct Case {
     const char* name;
-    const char* display;  // nullptr: unset
+    const char* display;   // nullptr: unset
+    const char* platform;  // nullptr: unset
+    bool oneLine;          // else Qt's message
   };
-  const Case cases[] = {{"nothing named", nullptr}, {"a display that refuses", ":987"}};
+  const Case cases[] = {
+      {"nothing named", nullptr, nullptr, true},
+      {"a display that refuses", ":987", nullptr, true},
+      {"xcb asked for, no display", nullptr, "xcb", true},
+      {"a platform that does not exist", nullptr, "graph3d-no-such-platform", false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
       environment.remove(QString::fromUtf8(name));
     if (c.display) environment.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(c.display));
+    if (c.platform)
+      environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(c.platform));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(GRAPH3D_BINARY), QStringList{});
@@ -409,9 +421,13 @@ TEST(NoDisplay, OneLineAndStatusTwo) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
-    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
-              "graph3d: no display found (DISPLAY and WAYLAND_DISPLAY are unset, or the display "
-              "refused the connection); 'graph3d --render FILE.png' draws without one\n");
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    if (c.oneLine) {
+      EXPECT_EQ(errors, noDisplay);
+    } else {
+      EXPECT_TRUE(errors.contains(QStringLiteral("Qt platform plugin"))) << errors.toStdString();
+      EXPECT_FALSE(errors.contains(QStringLiteral("no display found")));
+    }
   }
 }
 
