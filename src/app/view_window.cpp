@@ -36,16 +36,22 @@ ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
   contextMenu_ = new QMenu(this);
   AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
   AddMenuAction(QStringLiteral("Copy Picture"), QKeySequence::Copy, [this] { CopyPicture(); });
+  // Takes effect with the next run.
+  QAction* axes = AddMenuAction(QStringLiteral("Axes"), QKeySequence(Qt::Key_A), [] {});
+  axes->setObjectName(QStringLiteral("AxesAction"));
+  axes->setCheckable(true);
+  connect(axes, &QAction::toggled, this, [this](bool on) { viewOptions_.Axes = on; });
 }
 
 template <class Handler>
-void ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shortcut,
-                               Handler&& handler) {
+QAction* ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shortcut,
+                                   Handler&& handler) {
   QAction* action = contextMenu_->addAction(text);
   action->setShortcut(shortcut);
   // Added to the window as well, so that the shortcut works without the menu.
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] { RunHandler(platform_, handler); });
+  return action;
 }
 
 void ViewWindow::paintEvent(QPaintEvent*) {
@@ -83,7 +89,7 @@ bool ViewWindow::SavePictureTo(const QString& path, QString& why) const {
   bool written;
   if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
     // The segments are not kept: the latest run's texts, rendered again, give the same ones.
-    VectorPicture vector{draw_.Image.Width(), draw_.Image.Height(), {}};
+    VectorPicture vector{draw_.Image.Width(), draw_.Image.Height(), {}, {}};
     if (lastRunTexts_) {
       VectorRecorder recorder(vector);
       RenderOptions options;
