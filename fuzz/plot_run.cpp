@@ -3,7 +3,8 @@
 // the default texts. A Y2 line of "*" takes the top edge from SetY2, as leaving the x fields
 // does. A thirteenth line asks for a second "Start" while the run processes messages: its
 // length picks the curve, and the lines after it are that nested run's panel. Past 8,000 grid
-// points the host answers as if "Exit" was pressed.
+// points the host answers as if "Exit" was pressed. An input of odd length turns the axes on,
+// for both runs.
 //
 // Headless, on a 750 x 500 image, with a host that shows nothing; faults are caught where
 // the application's default error handling would catch them.
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "axes.h"
 #include "draw_state.h"
 #include "float_fault.h"
 #include "fuzz_check.h"
@@ -62,8 +64,9 @@ PanelTexts PanelFromLines(const std::vector<std::string>& lines, std::size_t fir
 class FuzzHost : public PlotHost {
  public:
   FuzzHost(TDraw3D& draw, PlotBounds& bounds, PanelTexts outer, PanelTexts nested,
-           int nestedAtCurve)
+           int nestedAtCurve, bool axes)
       : draw_(draw), bounds_(bounds), texts_{outer, nested}, nestedAtCurve_(nestedAtCurve) {
+    options_.Axes = axes;
     MarkCurveUnwritten();
   }
 
@@ -71,7 +74,7 @@ class FuzzHost : public PlotHost {
   void Start() {
     errorShown_[depth_] = false;
     try {
-      Plocha(draw_, bounds_, *this);
+      Plocha(draw_, bounds_, *this, options_);
     } catch (const FloatFault&) {
     }
   }
@@ -124,6 +127,7 @@ class FuzzHost : public PlotHost {
   PlotBounds& bounds_;
   PanelTexts texts_[2];
   int nestedAtCurve_;
+  PlotOptions options_;
   int depth_ = 0;
   int curves_ = 0;  // of the outer run, before the nested one starts
   int points_ = 0;
@@ -131,15 +135,16 @@ class FuzzHost : public PlotHost {
   bool errorShown_[2] = {};
 };
 
-// Only the background and the pen ever reach the image. Not instrumented for coverage: its
-// compares teach the fuzzer nothing and would cost more than the run itself.
-__attribute__((no_sanitize("coverage"))) void CheckImageColours(TDraw3D& draw) {
+// Only the background, the pen and the axes' greys ever reach the image. Not instrumented for
+// coverage: its compares teach the fuzzer nothing and would cost more than the run itself.
+__attribute__((no_sanitize("coverage"))) void CheckImageColours(TDraw3D& draw, bool axes) {
   for (int y = 0; y < draw.Image.Height(); ++y) {
     const std::uint8_t* pixel = draw.Image.ScanLine(y);
     for (int x = 0; x < draw.Image.Width(); ++x, pixel += 3) {
       const bool white = pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
       const bool red = pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255;
-      FUZZ_CHECK(white || red);
+      const bool grey = pixel[0] == pixel[1] && pixel[1] == pixel[2] && pixel[0] >= kAxesLabelGrey;
+      FUZZ_CHECK(white || red || (axes && grey));
     }
   }
 }
@@ -160,9 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetImageSize(*draw, kImageWidth, kImageHeight);
   ClearImage(*draw, 255, 255, 255);
   PlotBounds bounds;
+  const bool axes = size % 2 == 1;
   FuzzHost host(*draw, bounds, PanelFromLines(lines, 0), PanelFromLines(lines, kFieldCount + 1),
-                nestedAtCurve);
+                nestedAtCurve, axes);
   host.Start();
-  CheckImageColours(*draw);
+  CheckImageColours(*draw, axes);
   return 0;
 }
