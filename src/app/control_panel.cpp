@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d {
 namespace {
@@ -21,8 +22,8 @@ constexpr int kPanelClientHeight = 120;
 
 constexpr int kViewLeft = 50;
 constexpr int kViewTop = 150;
-constexpr int kViewClientWidth = 750;
-constexpr int kViewClientHeight = 500;
+constexpr int kViewClientWidth = kViewWidth;
+constexpr int kViewClientHeight = kViewHeight;
 
 constexpr int kFormFontPixels = 10;
 constexpr int kLabelFontPixels = 15;

@@ -89,7 +89,7 @@ bool ViewWindow::SavePictureTo(const QString& path, QString& why) const {
   bool written;
   if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
     // The segments are not kept: the latest run's texts, rendered again, give the same ones.
-    VectorPicture vector{draw_.Image.Width(), draw_.Image.Height(), {}, {}};
+    VectorPicture vector;
     if (lastRunTexts_) {
       VectorRecorder recorder(vector);
       RenderOptions options;

@@ -8,6 +8,7 @@
 #include "axes.h"
 #include "draw_state.h"
 #include "plot_run.h"
+#include "render.h"
 
 namespace graph3d {
 
@@ -20,9 +21,11 @@ struct VectorSegment {
 };
 
 // The mesh as drawn: a list of segments per curve, in drawing order; and the axes, if drawn.
+// Of the view's size until a curve says otherwise, so that a run that draws nothing still
+// gives the whole white picture.
 struct VectorPicture {
-  int Width = 0;
-  int Height = 0;
+  int Width = kViewWidth;
+  int Height = kViewHeight;
   std::vector<std::vector<VectorSegment>> Curves;
   AxesPicture Axes;
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,26 @@ VectorSegment SegmentInPixels(const TDraw3D& draw, const ProjectedSegment& segme
   return {x(segment.FirstU), y(segment.FirstV), x(segment.SecondU), y(segment.SecondV)};
 }
 
-// Two decimals; a huge mesh writes millions of these, and to_chars is several times faster
-// than printf.
+// Two decimals. A huge mesh writes millions of these: within the image's range the hundredths
+// are rounded as an integer and written by hand, several times faster than a general
+// conversion; anything else goes through to_chars.
 void AppendCoordinate(std::string& text, double value) {
   char buffer[400];
-  const std::to_chars_result result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  const std::string_view written(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  char* end = buffer;
+  if (std::fabs(value) < 1e12) {
+    long long hundredths = std::llround(value * 100.0);
+    if (hundredths < 0) {
+      *end++ = '-';
+      hundredths = -hundredths;
+    }
+    end = std::to_chars(end, buffer + sizeof buffer, hundredths / 100).ptr;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + hundredths % 100 / 10);
+    *end++ = static_cast<char>('0' + hundredths % 10);
+  } else {
+    end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+  }
+  const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
   // "-0.00" is the same point as "0.00"; keep the text plain.
   text += written == "-0.00" ? std::string_view("0.00") : written;
 }
@@ -108,7 +122,13 @@ void AppendAxes(std::string& text, const AxesPicture& axes) {
 std::string SvgText(const VectorPicture& picture) {
   const std::string width = std::to_string(picture.Width);
   const std::string height = std::to_string(picture.Height);
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::size_t segments = 0;
+  for (const std::vector<VectorSegment>& curve : picture.Curves)
+    segments += curve.size();
+  std::string text;
+  // About fifteen characters a segment that continues its curve.
+  text.reserve(256 + 16 * segments);
+  text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   text += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width +
           "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
   text += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "control_panel.h"
+#include "core_pictures.h"
 #include "float_fault.h"
 #include "plot_run.h"
 #include "raster.h"
