@@ -95,11 +95,9 @@ void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
   if (!options.Axes || evaluated.Empty()) return;
   AxesPicture axes;
   try {
-    HiddenPointTest hidden;
-    if (options.Drawer != nullptr)
-      hidden = [drawer = options.Drawer](const TPoint3D& point) { return drawer->Hides(point); };
-    axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
-                      evaluated, hidden);
+    // Hidden lines would pass their test of a point against the surface here.
+    axes =
+        LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2, evaluated);
   } catch (const FloatFault&) {
     return;
   }

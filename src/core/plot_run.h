@@ -64,9 +64,6 @@ class CurveDrawer {
  public:
   virtual ~CurveDrawer() = default;
   virtual void DrawCurve(TDraw3D& draw, const TCurve& points, int count) = 0;
-  // Whether the surface drawn so far hides the point from the eye: the axes leave out the
-  // stretches of the box it hides. The plain drawing hides nothing.
-  virtual bool Hides(const TPoint3D&) const { return false; }
   // How the axes, laid out at the end of the run, reach the image; the default paints them.
   virtual void DrawAxes(TDraw3D& draw, const AxesPicture& axes);
 };

@@ -197,3 +197,16 @@ void DrawText(ImageBuffer& image, int x, int baseline, std::string_view text, st
 }
 
 }  // namespace graph3d
+
+// fontconfig keeps the configuration it loads on first use until FcFini, which the program
+// cannot call while Qt may still use the same library; LeakSanitizer would report it at exit.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRAPH3D_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(GRAPH3D_ADDRESS_SANITIZER)
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif

@@ -202,6 +202,46 @@ TEST(AxesEdges, NeverAnEdgeTheBoxHides) {
     }
 }
 
+double TotalLength(const AxesPicture& axes) {
+  double length = 0;
+  for (const AxesLine& line : axes.Lines)
+    length += std::hypot(line.X2 - line.X1, line.Y2 - line.Y1);
+  return length;
+}
+
+TEST(AxesLayout, LeavesOutTheStretchesTheSurfaceHides) {
+  // A window wide enough for the whole box, so that no edge is clipped.
+  auto draw = std::make_unique<TDraw3D>();
+  SetImageSize(*draw, kViewWidth, kViewHeight);
+  SetWindow(*draw, -6, 6, -5, 3);
+  SetViewing(*draw, draw->Center, 30, 30, 7);
+  ZRange z;
+  z.Add(0);
+  z.Add(1);
+  const AxesPicture plain = LayOutAxes(*draw, -2, 2, -2, 2, z);
+  ASSERT_GT(plain.Lines.size(), 12u);
+
+  // Hiding nothing gives the very same lines; hiding everything leaves the ticks alone.
+  const AxesPicture nothing =
+      LayOutAxes(*draw, -2, 2, -2, 2, z, [](const TPoint3D&) { return false; });
+  ASSERT_EQ(nothing.Lines.size(), plain.Lines.size());
+  for (std::size_t i = 0; i < plain.Lines.size(); ++i) {
+    EXPECT_EQ(nothing.Lines[i].X1, plain.Lines[i].X1);
+    EXPECT_EQ(nothing.Lines[i].Y2, plain.Lines[i].Y2);
+  }
+  const AxesPicture everything =
+      LayOutAxes(*draw, -2, 2, -2, 2, z, [](const TPoint3D&) { return true; });
+  EXPECT_EQ(everything.Lines.size(), plain.Lines.size() - 12);
+  EXPECT_EQ(everything.Labels.size(), plain.Labels.size());
+
+  // Behind a wall at x = 0: the four edges at x = -2 go, the four along x lose half.
+  const AxesPicture half =
+      LayOutAxes(*draw, -2, 2, -2, 2, z, [](const TPoint3D& p) { return p.X < 0; });
+  EXPECT_EQ(half.Lines.size(), plain.Lines.size() - 4);
+  EXPECT_LT(TotalLength(half), TotalLength(plain));
+  EXPECT_GT(TotalLength(half), TotalLength(everything));
+}
+
 struct PanelCase {
   const char* name;
   void (*edit)(PanelTexts&);
