@@ -241,11 +241,11 @@ TickScale NiceTicks(double low, double high, bool extend) {
   // The largest step that leaves at least four ticks.
   static constexpr int kMantissas[] = {5, 2, 1};
   std::int64_t first = 0, last = 0;
-  int mantissa = 1, exponent = topExponent;
-  bool found = false;
-  for (exponent = topExponent; exponent >= topExponent - 2 && !found; --exponent) {
+  int mantissa = 0, exponent = 0;
+  // The range spans at least ten of the next lower power of ten, so the search ends there.
+  for (int e = topExponent; e >= topExponent - 1 && mantissa == 0; --e) {
     for (int m : kMantissas) {
-      const long double step = m * PowerOfTen(exponent);
+      const long double step = m * PowerOfTen(e);
       const long double from = lower / step;
       const long double to = upper / step;
       if (std::fabs(from) > kMaxStepsFromZero || std::fabs(to) > kMaxStepsFromZero) return scale;
@@ -257,13 +257,12 @@ TickScale NiceTicks(double low, double high, bool extend) {
         first = static_cast<std::int64_t>(firstStep);
         last = static_cast<std::int64_t>(lastStep);
         mantissa = m;
-        found = true;
+        exponent = e;
         break;
       }
     }
   }
-  if (!found) return scale;
-  ++exponent;  // the loop stepped past the one it found
+  if (mantissa == 0) return scale;
 
   // One notation for the whole axis: plain decimals unless they would run long.
   const std::int64_t largest = std::max(std::abs(first), std::abs(last)) * mantissa;
