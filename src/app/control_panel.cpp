@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <limits>
 #include <vector>
 
 #include "raster.h"
@@ -122,9 +124,13 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
         control = label;
         break;
       }
-      case ControlKind::Edit:
-        control = new QLineEdit(text, this);
+      case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, this);
+        // Qt's default limit would cut a long pasted function short without a word.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        control = edit;
         break;
+      }
     }
     control->setObjectName(QString::fromUtf8(layout.name));
     control->setGeometry(layout.left, layout.top, layout.width, layout.height);
@@ -195,6 +201,9 @@ bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TControl_Panel::Plocha() {
+  if (runsInProgress_ >= kMaxNestedRuns) return;
+  ++runsInProgress_;
+  const auto leave = qScopeGuard([this] { --runsInProgress_; });
   graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
 }
 
