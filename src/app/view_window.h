@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "plot_run.h"
 
+class QAction;
 class QMenu;
 
 namespace graph3d {
@@ -66,7 +67,7 @@ class ViewWindow final : public QWidget {
 
  private:
   template <class Handler>
-  void AddMenuAction(const QString& text, const QKeySequence& shortcut, Handler&& handler);
+  QAction* AddMenuAction(const QString& text, const QKeySequence& shortcut, Handler&& handler);
 
   Platform& platform_;
   TDraw3D draw_;
