@@ -46,25 +46,27 @@ int DecimalsFor(double extent) {
 }
 
 std::string FixedText(double value, int decimals) {
+  // Rounded to the decimals already, so only -0 itself would print with a sign.
+  if (value == 0.0) value = 0.0;
   char text[400];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value == 0.0 ? 0.0 : value);
-  std::string result = text;
-  if (result.find('.') != std::string::npos) {
-    result.erase(result.find_last_not_of('0') + 1);
-    if (result.back() == '.') result.pop_back();
+  int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  if (decimals > 0) {
+    while (text[length - 1] == '0')
+      --length;
+    if (text[length - 1] == '.') --length;
   }
-  if (result == "-0") result = "0";
-  return result;
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
+// Far from the origin the decimals are beyond what a double holds: the value as it is.
 double RoundDown(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
-  return std::floor(value * scale) / scale;
+  return std::isfinite(value * scale) ? std::floor(value * scale) / scale : value;
 }
 
 double RoundUp(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
-  return std::ceil(value * scale) / scale;
+  return std::isfinite(value * scale) ? std::ceil(value * scale) / scale : value;
 }
 
 }  // namespace

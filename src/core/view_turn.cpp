@@ -12,16 +12,16 @@ namespace {
 // Fixed-point text of a value already rounded to the given decimals, without trailing zeros
 // and without a minus sign on zero.
 std::string PlainText(double value, int decimals) {
-  if (value == 0.0) value = 0.0;  // -0 would print as "-0"
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  std::string result = text;
-  if (result.find('.') != std::string::npos) {
-    result.erase(result.find_last_not_of('0') + 1);
-    if (result.back() == '.') result.pop_back();
+  // Rounded to the decimals already, so only -0 itself would print with a sign.
+  if (value == 0.0) value = 0.0;
+  char text[400];
+  int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  if (decimals > 0) {
+    while (text[length - 1] == '0')
+      --length;
+    if (text[length - 1] == '.') --length;
   }
-  if (result == "-0") result = "0";
-  return result;
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 double TenthsOfDegree(double degrees) {
