@@ -3,9 +3,10 @@
 // the default texts. A Y2 line of "*" takes the top edge from SetY2, as leaving the x fields
 // does. A thirteenth line asks for a second "Start" while the run processes messages: its
 // length picks the curve, and the lines after it are that nested run's panel. Past 8,000 grid
-// points the host answers as if "Exit" was pressed. The input's size picks the mesh density
-// and whether lines behind the surface are hidden; a run with hidden lines is checked against
-// the same run without them: same repaints and boxes, and no pixel the plain run lacks.
+// points the host answers as if "Exit" was pressed. An input of odd length turns the axes on,
+// for both runs. The input's size also picks the mesh density and whether lines behind the
+// surface are hidden; a run with hidden lines is checked against the same run without them:
+// the same boxes and faults, and no red pixel the plain run lacks.
 //
 // Headless, on a 750 x 500 image, with a host that shows nothing; faults are caught where
 // the application's default error handling would catch them.
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "axes.h"
 #include "draw_state.h"
 #include "float_fault.h"
 #include "fuzz_check.h"
@@ -145,12 +147,12 @@ class FuzzHost : public PlotHost {
   PlotBounds& bounds_;
   PanelTexts texts_[2];
   int nestedAtCurve_;
+  PlotOptions options_;
   int depth_ = 0;
   int curves_ = 0;  // of the outer run, before the nested one starts
   int points_ = 0;
   bool exiting_ = false;
   bool errorShown_[2] = {};
-  PlotOptions options_;
   int repaints_ = 0;
   int boxes_ = 0;
   int faults_ = 0;
@@ -173,19 +175,22 @@ bool SmallGrid(const PanelTexts& texts, int mesh) {
   }
 }
 
-// With hidden lines every pixel must be one the plain run drew: none red where it is white.
-__attribute__((no_sanitize("address", "undefined", "coverage"))) bool WithinPlain(
+// With hidden lines every red pixel must be one the plain run drew red; the axes' greys may
+// differ, since hidden lines hide parts of the axes too.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool RedWithinPlain(
     const ImageBuffer& hidden, const std::vector<std::uint8_t>& plain) {
   const int height = hidden.Height();
-  std::uint8_t extra = 0;
+  bool extra = false;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = hidden.ScanLine(y);
     const std::uint8_t* before = plain.data() + static_cast<std::size_t>(y) * kRowBytes;
-    // Blue is 0 on red, 255 on white.
-    for (int i = 0; i < kRowBytes; i += 3)
-      extra |= static_cast<std::uint8_t>(~row[i] & before[i]);
+    for (int i = 0; i < kRowBytes; i += 3) {
+      const bool red = row[i] == 0 && row[i + 1] == 0 && row[i + 2] == 255;
+      const bool wasRed = before[i] == 0 && before[i + 1] == 0 && before[i + 2] == 255;
+      extra |= red && !wasRed;
+    }
   }
-  return extra == 0;
+  return !extra;
 }
 
 // Every byte's channel in a row: 0xFF where it is blue (or red), 0 elsewhere. Plain arrays:
@@ -225,6 +230,24 @@ __attribute__((no_sanitize("address", "undefined", "coverage"))) bool OnlyBackgr
   return stray == 0;
 }
 
+// With the axes, their greys too: every pixel is the pen's red or a grey no darker than the
+// labels' (white the lightest). Pixel by pixel, for the inputs that draw axes only.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool OnlyBackgroundPenAndGreys(
+    const ImageBuffer& image) {
+  const int height = image.Height();
+  bool only = true;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int i = 0; i < kRowBytes; i += 3) {
+      const bool red = row[i] == 0 && row[i + 1] == 0 && row[i + 2] == 255;
+      const bool grey =
+          row[i] == row[i + 1] && row[i + 1] == row[i + 2] && row[i] >= kAxesLabelGrey;
+      only &= red || grey;
+    }
+  }
+  return only;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -246,6 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PanelTexts nested = PanelFromLines(lines, kFieldCount + 1);
   constexpr int kMeshes[] = {40, 40, 1, 7, 80};
   PlotOptions options;
+  options.Axes = size % 2 == 1;
   options.MeshDivisions = kMeshes[size % 5];
   options.HiddenLines = (size / 5) % 2 == 1 && SmallGrid(outer, options.MeshDivisions) &&
                         SmallGrid(nested, options.MeshDivisions);
@@ -260,20 +284,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PlotBounds bounds;
     FuzzHost host(*draw, bounds, outer, nested, nestedAtCurve, runOptions);
     host.Start();
-    FUZZ_CHECK(OnlyBackgroundAndPen(draw->Image));
-    return std::array<int, 3>{host.Repaints(), host.Boxes(), host.Faults()};
+    FUZZ_CHECK(runOptions.Axes ? OnlyBackgroundPenAndGreys(draw->Image)
+                               : OnlyBackgroundAndPen(draw->Image));
+    // Hidden lines may hide some of the axes, and with them a repaint: not counted then.
+    return std::array<int, 3>{runOptions.Axes ? 0 : host.Repaints(), host.Boxes(), host.Faults()};
   };
-  if (!options.HiddenLines) {
+  if (options.HiddenLines) {
+    PlotOptions plainOptions = options;
+    plainOptions.HiddenLines = false;
+    const std::array<int, 3> plainShown = run(plainOptions);
+    std::vector<std::uint8_t> plain(static_cast<std::size_t>(kRowBytes) * kImageHeight);
+    for (int y = 0; y < kImageHeight; ++y)
+      std::copy_n(draw->Image.ScanLine(y), kRowBytes, plain.data() + y * kRowBytes);
+    FUZZ_CHECK(run(options) == plainShown);
+    FUZZ_CHECK(RedWithinPlain(draw->Image, plain));
+  } else {
     run(options);
-    return 0;
   }
-  PlotOptions plainOptions = options;
-  plainOptions.HiddenLines = false;
-  const std::array<int, 3> plainShown = run(plainOptions);
-  std::vector<std::uint8_t> plain(static_cast<std::size_t>(kRowBytes) * kImageHeight);
-  for (int y = 0; y < kImageHeight; ++y)
-    std::copy_n(draw->Image.ScanLine(y), kRowBytes, plain.data() + y * kRowBytes);
-  FUZZ_CHECK(run(options) == plainShown);
-  FUZZ_CHECK(WithinPlain(draw->Image, plain));
+  // The next input may stop before it clears the image: leave no grey for it.
+  if (options.Axes) ClearImage(*draw, 255, 255, 255);
   return 0;
 }

@@ -36,6 +36,7 @@ class VisiblePixelTarget {
   void Set(RowRef row, std::int32_t x) {
     const bool visible = depth_.Visible(x, row.Y, startKey_ + keyStep_ * index_);
     if (visible) {
+      wrote_ = true;
       std::uint8_t* pixel = row.Pixels + 3 * static_cast<std::ptrdiff_t>(x);
       pixel[0] = draw_.PenBlue;
       pixel[1] = draw_.PenGreen;
@@ -50,6 +51,7 @@ class VisiblePixelTarget {
   void Finish() {
     if (runs_ != nullptr && inRun_) runs_->push_back(index_ - 1);
   }
+  bool Wrote() const { return wrote_; }
 
  private:
   TDraw3D& draw_;
@@ -59,6 +61,7 @@ class VisiblePixelTarget {
   std::vector<std::int32_t>* runs_;
   std::int32_t index_ = 0;
   bool inRun_ = false;
+  bool wrote_ = false;
 };
 
 }  // namespace
@@ -131,6 +134,17 @@ double SurfaceDepth::Key(TPoint3D p) const {
   if (side_ == 0.0) return 1.0;
   const double distance = Distance(p);
   return distance > near_ ? 1.0 / distance : 0.0;
+}
+
+bool SurfaceDepth::Hides(TPoint3D p) const {
+  if (side_ == 0.0) return false;
+  const double distance = Distance(p);
+  if (!(distance > near_)) return false;
+  const Vertex v = Project(p, distance);
+  const double x = std::nearbyint(v.X);
+  const double y = std::nearbyint(v.Y);
+  if (!(x >= 0.0 && x < width_ && y >= 0.0 && y < height_)) return false;
+  return !Visible(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), v.Key);
 }
 
 // The run's projection without its checks: the eye, the picture plane, the window mapping.
@@ -272,6 +286,9 @@ void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count)
     VisiblePixelTarget target(draw, depth_, startKey, keyStep, runs);
     RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), segment.First, segment.Second);
     target.Finish();
+    // A window repaints only what was marked; a wholly hidden segment changed nothing.
+    if (target.Wrote())
+      draw.Image.MarkChanged(segment.First.X, segment.First.Y, segment.Second.X, segment.Second.Y);
     if (runs == nullptr) continue;
 
     // A run of pixels stands for the part of the segment up to halfway to the hidden pixels

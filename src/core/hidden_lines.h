@@ -44,6 +44,9 @@ class SurfaceDepth {
   bool Visible(std::int32_t x, std::int32_t y, double key) const {
     return key * kRelativeTolerance >= depth_[static_cast<std::size_t>(y) * width_ + x];
   }
+  // Whether the surface lies in front of a point at the pixel the point falls on; a point
+  // beyond the image or not in front of the eye is not hidden.
+  bool Hides(TPoint3D p) const;
   int Width() const { return width_; }
   int Height() const { return height_; }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "axes.h"
 #include "expression.h"
 #include "float_fault.h"
 #include "hidden_lines.h"
@@ -101,21 +102,44 @@ constexpr Family kCurvesOfConstantY{
     .Across = true,
 };
 
+// The axes of what the run evaluated, shown at once. A box the projection cannot take (a fault
+// while laying it out) leaves them out; the run's own outcome stands.
+void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
+                 const PlotOptions& options, const ZRange& evaluated, const SurfaceDepth* depth) {
+  if (!options.Axes || evaluated.Empty()) return;
+  AxesPicture axes;
+  try {
+    HiddenPointTest hidden;
+    if (depth != nullptr) hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
+    axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
+                      evaluated, hidden);
+  } catch (const FloatFault&) {
+    return;
+  }
+  if (axes.Empty()) return;
+  if (options.Drawer != nullptr)
+    options.Drawer->DrawAxes(draw, axes);
+  else
+    PaintAxes(draw, axes);
+  host.RepaintImage();
+}
+
 enum class FamilyEnd { kCompleted, kError, kEnded };
 
 bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// Walks one family as the run does: each curve evaluated point by point into draw.Curve and
-// handed to onCurve, the outer variable advanced, then afterCurve, which may end the family.
-// The run draws and repaints; the hidden-line pre-pass only collects the points. A height the
-// pre-pass evaluated at the very same x and y is taken as it is: evaluating it again would give
-// the same value and would be most of what hidden lines cost.
+// Walks one family as the run does: each curve evaluated point by point into draw.Curve (and
+// into evaluated, if given) and handed to onCurve, the outer variable advanced, then
+// afterCurve, which may end the family. The run draws and repaints; the hidden-line pre-pass
+// only collects the points. A height the pre-pass evaluated at the very same x and y is taken
+// as it is: evaluating it again would give the same value and would be most of what hidden
+// lines cost.
 template <class OnCurve, class AfterCurve>
 FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
                      std::string& errorText, const Family& family, const SurfaceGrid* known,
-                     OnCurve&& onCurve, AfterCurve&& afterCurve) {
+                     ZRange* evaluated, OnCurve&& onCurve, AfterCurve&& afterCurve) {
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
@@ -134,6 +158,7 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
         // The curve in progress is dropped; the completed ones stay on the image.
         if (!errorText.empty()) return FamilyEnd::kError;
       }
+      if (evaluated != nullptr) evaluated->Add(point.Z);
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
       ++count;
     } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
@@ -145,15 +170,23 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
   return FamilyEnd::kCompleted;
 }
 
+// What the run draws with, besides the view's options: the hidden-line drawer and the surface
+// it knows, when lines are hidden.
+struct RunDrawing {
+  CurveDrawer* Drawer = nullptr;
+  const SurfaceGrid* Known = nullptr;
+  const SurfaceDepth* Depth = nullptr;
+};
+
 // False when the run must end: an error text was shown, or the program is ending.
-bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, CurveDrawer* drawer,
-                const TPostfixProgram& program, std::string& errorText, const Family& family,
-                const SurfaceGrid* known) {
+bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options,
+                const RunDrawing& drawing, const TPostfixProgram& program, std::string& errorText,
+                const Family& family, ZRange& evaluated) {
   const FamilyEnd end = WalkFamily(
-      draw, bounds, program, errorText, family, known,
+      draw, bounds, program, errorText, family, drawing.Known, options.Axes ? &evaluated : nullptr,
       [&](int count) {
-        if (drawer != nullptr)
-          drawer->DrawCurve(draw, draw.Curve, count);
+        if (drawing.Drawer != nullptr)
+          drawing.Drawer->DrawCurve(draw, draw.Curve, count);
         else
           DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed,
                        draw.PenGreen, draw.PenBlue);
@@ -162,7 +195,10 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, CurveDrawer* 
         host.RepaintImage();
         return host.ProcessMessages();
       });
-  if (end == FamilyEnd::kError) host.ShowError(errorText);
+  if (end == FamilyEnd::kError) {
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+    host.ShowError(errorText);
+  }
   return end == FamilyEnd::kCompleted;
 }
 
@@ -174,7 +210,7 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProg
   SurfaceGrid grid;
   try {
     WalkFamily(
-        draw, bounds, program, errorText, kCurvesOfConstantX, nullptr,
+        draw, bounds, program, errorText, kCurvesOfConstantX, nullptr, nullptr,
         [&](int count) { grid.AddCurve(draw.Curve, count); }, [] { return true; });
   } catch (const FloatFault&) {
     // The completed curves are the known surface.
@@ -208,24 +244,37 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   TPostfixProgram program;
   BuildPostfix(draw, inputs.Rov, errorText, program);
 
-  CurveDrawer* drawer = options.Drawer;
+  RunDrawing drawing{.Drawer = options.Drawer};
   SurfaceGrid surface;
   std::optional<SurfaceDepth> depth;
   std::optional<HiddenLineDrawer> hidden;
-  const SurfaceGrid* known = nullptr;
   if (options.HiddenLines) {
     surface = CollectSurface(draw, bounds, program, errorText);
     depth.emplace(draw, surface);
     hidden.emplace(*depth, options.Drawer);
-    drawer = &*hidden;
-    known = &surface;
+    drawing = {.Drawer = &*hidden, .Known = &surface, .Depth = &*depth};
     draw.VarX = bounds.BoundX1;
   }
 
-  if (!DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantX, known))
-    return;
-  draw.VarY = bounds.BoundY1;
-  DrawFamily(draw, bounds, host, drawer, program, errorText, kCurvesOfConstantY, known);
+  ZRange evaluated;
+  try {
+    if (!DrawFamily(draw, bounds, host, options, drawing, program, errorText, kCurvesOfConstantX,
+                    evaluated))
+      return;
+    draw.VarY = bounds.BoundY1;
+    if (!DrawFamily(draw, bounds, host, options, drawing, program, errorText, kCurvesOfConstantY,
+                    evaluated))
+      return;
+  } catch (const FloatFault&) {
+    // A fault ends the run as an error does, with the axes of what it evaluated.
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+    throw;
+  }
+  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+}
+
+void CurveDrawer::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
+  PaintAxes(draw, axes);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

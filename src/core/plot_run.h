@@ -9,6 +9,8 @@
 
 namespace graph3d {
 
+struct AxesPicture;
+
 // The panel's field texts, as typed. The defaults are the panel's default texts.
 struct PanelTexts {
   std::string X1 = "-3";
@@ -64,6 +66,8 @@ class CurveDrawer {
  public:
   virtual ~CurveDrawer() = default;
   virtual void DrawCurve(TDraw3D& draw, const TCurve& points, int count) = 0;
+  // How the axes, laid out at the end of the run, reach the image; the default paints them.
+  virtual void DrawAxes(TDraw3D& draw, const AxesPicture& axes);
   // With hidden lines the run draws the pixels itself and only reports what stays visible: a
   // new curve, then each visible part of a segment as fractions of it from its first end. A
   // drawer that records what it draws keeps these; others ignore them.
@@ -83,6 +87,9 @@ struct PlotOptions {
   int MeshDivisions = kDefaultMeshDivisions;
   // Pixels of the mesh that the surface covers, as seen from the eye, are not drawn.
   bool HiddenLines = false;
+  // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
+  // it evaluated; never over the mesh's pixels.
+  bool Axes = false;
 };
 
 // The run. Expression errors and the refused domain end it through host.ShowError; a

@@ -10,8 +10,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +33,17 @@ class RecordingPlatform final : public Platform {
   std::vector<QString> faultBoxes;
   int endRequests = 0;
 
-  void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
-  void ShowFaultBox(const QString& text) override { faultBoxes.push_back(text); }
+  // Called as a box would open, before it is recorded.
+  std::function<void()> onBox;
+
+  void ShowErrorBox(const QString& text) override {
+    if (onBox) onBox();
+    errorBoxes.push_back(text);
+  }
+  void ShowFaultBox(const QString& text) override {
+    if (onBox) onBox();
+    faultBoxes.push_back(text);
+  }
   void EndProgram() override { ++endRequests; }
   // The path the next "Save Picture" dialog answers; empty is a cancel.
   QString savePath;
@@ -163,10 +174,14 @@ inline bool IsWhite(const ImageBuffer& image) {
   return census.red == 0 && census.other == 0 && census.white == image.Width() * image.Height();
 }
 
-// What the window puts on the screen, pixel for pixel, against the buffer.
+// What the window puts on the screen, pixel for pixel, against the buffer. The screen is the
+// window's backing store as the platform holds it, not a fresh paint of the widget, so a
+// repaint that missed a part shows.
 inline int PixelsShownWrong(ViewWindow& view) {
   const ImageBuffer& image = view.Draw().Image;
-  const QImage shown = view.grab(QRect(0, 0, image.Width(), image.Height())).toImage();
+  if (view.screen() == nullptr) return -1;
+  const QImage shown =
+      view.screen()->grabWindow(view.winId(), 0, 0, image.Width(), image.Height()).toImage();
   if (shown.width() != image.Width() || shown.height() != image.Height()) return -1;
   int wrong = 0;
   for (int y = 0; y < image.Height(); ++y) {

@@ -2,12 +2,14 @@
 // that with both options at their defaults the pictures are the former ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fit.h"
 #include "float_fault.h"
 #include "hidden_lines.h"
 #include "picture_files.h"
@@ -329,6 +331,77 @@ TEST(HiddenLines, SvgHoldsTheVisibleParts) {
   EXPECT_GT(split, 20);
   EXPECT_LT(hiddenLength, 0.97 * plainLength);
   EXPECT_GT(hiddenLength, 0.5 * plainLength);
+}
+
+// "Fit to Window" takes the whole mesh's box, hidden parts too: the same with the option on.
+TEST(HiddenLines, FitSeesTheWholeMesh) {
+  for (const PanelTexts& texts : {Panel("exp(-x^2-y^2)"), Panel("sin(x)*cos(y)", "60", "20")}) {
+    SCOPED_TRACE(texts.Rov);
+    PlotOptions plain;
+    PlotOptions hidden;
+    hidden.HiddenLines = true;
+    const std::optional<PlaneBox> expected = ProjectedBox(texts, plain);
+    const std::optional<PlaneBox> box = ProjectedBox(texts, hidden);
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->Left, expected->Left);
+    EXPECT_EQ(box->Right, expected->Right);
+    EXPECT_EQ(box->Bottom, expected->Bottom);
+    EXPECT_EQ(box->Top, expected->Top);
+  }
+}
+
+// The window repaints only the boxes the image marks: every pixel a curve changes under hidden
+// lines must lie in one of them when the run repaints.
+class ChangeWatchingHost final : public PlotHost {
+ public:
+  ChangeWatchingHost(TDraw3D& draw, const PanelTexts& texts) : draw_(draw), texts_(texts) {}
+
+  PanelTexts ReadPanelTexts() override { return texts_; }
+  void ShowViewWindow() override {}
+  void RepaintImage() override {
+    const std::vector<PixelRect> changed = draw_.Image.TakeChanged();
+    const ImageBuffer& image = draw_.Image;
+    for (int y = 0; y < image.Height(); ++y) {
+      const std::uint8_t* row = image.ScanLine(y);
+      std::uint8_t* before = shown_.data() + static_cast<std::size_t>(y) * 3 * image.Width();
+      for (int x = 0; x < image.Width(); ++x) {
+        if (std::equal(row + 3 * x, row + 3 * x + 3, before + 3 * x)) continue;
+        const bool marked = std::any_of(changed.begin(), changed.end(), [x, y](const PixelRect& r) {
+          return x >= r.Left && x < r.Left + r.Width && y >= r.Top && y < r.Top + r.Height;
+        });
+        if (!marked) ++unmarked;
+        std::copy(row + 3 * x, row + 3 * x + 3, before + 3 * x);
+      }
+    }
+    ++repaints;
+  }
+  bool ProcessMessages() override { return true; }
+  void ShowError(const std::string&) override {}
+
+  int repaints = 0;
+  int unmarked = 0;
+
+ private:
+  TDraw3D& draw_;
+  PanelTexts texts_;
+  // What the window shows: white, as the run clears the image before its first repaint.
+  std::vector<std::uint8_t> shown_ = std::vector<std::uint8_t>(3 * 750 * 500, 255);
+};
+
+TEST(HiddenLines, MarkWhatTheyDraw) {
+  auto draw = std::make_unique<TDraw3D>();
+  SetImageSize(*draw, 750, 500);
+  ClearImage(*draw, 255, 255, 255);
+  draw->Image.TakeChanged();
+  ChangeWatchingHost host(*draw, Panel("sin(2*x)*cos(2*y)/2", "30", "20"));
+  PlotBounds bounds;
+  PlotOptions options;
+  options.HiddenLines = true;
+  options.MeshDivisions = 60;
+  Plocha(*draw, bounds, host, options);
+  EXPECT_EQ(host.repaints, 122);
+  EXPECT_EQ(host.unmarked, 0);
 }
 
 // The grid step is 1/N of the domain; the curves are capped as before.
