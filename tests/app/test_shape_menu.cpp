@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "desktop_test_support.h"
+#include "live_view.h"
 #include "picture_files.h"
 #include "shape_menu.h"
 
@@ -71,6 +72,22 @@ TEST_F(ShapeMenuTest, ShortcutTogglesHiddenLines) {
   EXPECT_TRUE(view.ViewOptions().HiddenLines);
   QTest::keyClick(&view, Qt::Key_H, Qt::ControlModifier);
   EXPECT_FALSE(view.ViewOptions().HiddenLines);
+}
+
+// A frame drawn while turning the view by hand takes the options too.
+TEST_F(ShapeMenuTest, FramesWhileTurningTakeTheOptions) {
+  Action("HideLines")->trigger();
+  Action("Mesh80")->trigger();
+  QTest::mousePress(&view, Qt::LeftButton, {}, {300, 200});
+  QTest::mouseMove(&view, {340, 170});
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, {340, 170});
+  for (int turn = 0; turn < 100 && view.Live().FramePending(); ++turn)
+    QCoreApplication::processEvents();
+  ASSERT_FALSE(view.Live().FramePending());
+  ASSERT_NE(Edit("EditAlfa")->text(), "30");
+  EXPECT_TRUE(SameImage(view.Draw().Image, Reference(80, true)->Image));
+  EXPECT_FALSE(SameImage(view.Draw().Image, Reference(80, false)->Image));
+  EXPECT_EQ(PixelsShownWrong(view), 0);
 }
 
 // The SVG of a hidden-line picture holds only the visible parts: fewer and shorter strokes than
