@@ -109,13 +109,26 @@ inline const char* Binary(double& x, double y) {
   return nullptr;
 }
 
-// A binary operator on the stack that ends below next: pops the right operand and leaves the result
-// in place of the left one.
-template <std::uint8_t kOp>
-inline const char* PopAndApply(const double* stack, double*& next) {
-  if (next - stack < 2) return kErrorEvalBadExpression;
-  --next;
-  return Binary<kOp>(next[-1], next[0]);
+// Not a binary operator: nothing was applied.
+constexpr char kNotBinary[] = "";
+
+// The one dispatch of the binary operators: x := x op y, null, or the error text, or kNotBinary
+// when op is none of the five.
+[[gnu::always_inline]] inline const char* ApplyBinary(std::uint8_t op, double& x, double y) {
+  switch (op) {
+    case '+':
+      return Binary<'+'>(x, y);
+    case '-':
+      return Binary<'-'>(x, y);
+    case '*':
+      return Binary<'*'>(x, y);
+    case '/':
+      return Binary<'/'>(x, y);
+    case '^':
+      return Binary<'^'>(x, y);
+    default:
+      return kNotBinary;
+  }
 }
 
 // Null on success, otherwise the error text; result is set only on success. Inlined into its one
@@ -168,23 +181,6 @@ template <bool kEndMarkerLast>
       case 'N':
         operand = draw.VarN;
         break;
-
-      // Binary operators: the right operand is popped, the left one takes the result.
-      case '+':
-        if (const char* error = PopAndApply<'+'>(stack, next)) return error;
-        continue;
-      case '-':
-        if (const char* error = PopAndApply<'-'>(stack, next)) return error;
-        continue;
-      case '*':
-        if (const char* error = PopAndApply<'*'>(stack, next)) return error;
-        continue;
-      case '/':
-        if (const char* error = PopAndApply<'/'>(stack, next)) return error;
-        continue;
-      case '^':
-        if (const char* error = PopAndApply<'^'>(stack, next)) return error;
-        continue;
 
       // Functions: x is the argument and the place of the result.
       case kCodeUnaryMinus:
@@ -273,8 +269,16 @@ template <bool kEndMarkerLast>
         continue;
       }
 
-      default:  // no byte a conversion produces
-        return kErrorEvalBadExpression;
+      // Binary operators: the right operand is popped, the left one takes the result. Any other
+      // byte is none a conversion produces.
+      default: {
+        if (next - stack < 2) return kErrorEvalBadExpression;
+        const char* error = ApplyBinary(item->Op, next[-2], next[-1]);
+        if (error == kNotBinary) return kErrorEvalBadExpression;
+        if (error) return error;
+        --next;
+        continue;
+      }
     }
 
     // An operand, checked as StoreDouble checks what it stores.
@@ -283,29 +287,8 @@ template <bool kEndMarkerLast>
     // two at once and only its result is pushed. A number is not an end marker, so with one
     // last the operator's item is still inside the program.
     if ((kEndMarkerLast || end - item > 2) && item[1].Op == '$') {
-      const char* error = nullptr;
-      bool combined = true;
-      switch (item[2].Op) {
-        case '+':
-          error = Binary<'+'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '-':
-          error = Binary<'-'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '*':
-          error = Binary<'*'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '/':
-          error = Binary<'/'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '^':
-          error = Binary<'^'>(operand, CheckedValue(item[1].Value));
-          break;
-        default:
-          combined = false;
-          break;
-      }
-      if (combined) {
+      const char* error = ApplyBinary(item[2].Op, operand, CheckedValue(item[1].Value));
+      if (error != kNotBinary) {
         if (error) return error;
         *next++ = operand;
         item += 2;  // the number and the operator are done
@@ -313,30 +296,12 @@ template <bool kEndMarkerLast>
       }
     }
     if (next != stack && (kEndMarkerLast || item + 1 != end)) {
-      const char* error = nullptr;
-      switch (item[1].Op) {
-        case '+':
-          error = Binary<'+'>(next[-1], operand);
-          break;
-        case '-':
-          error = Binary<'-'>(next[-1], operand);
-          break;
-        case '*':
-          error = Binary<'*'>(next[-1], operand);
-          break;
-        case '/':
-          error = Binary<'/'>(next[-1], operand);
-          break;
-        case '^':
-          error = Binary<'^'>(next[-1], operand);
-          break;
-        default:
-          *next++ = operand;
-          continue;
+      const char* error = ApplyBinary(item[1].Op, next[-1], operand);
+      if (error != kNotBinary) {
+        if (error) return error;
+        ++item;  // the operator is done
+        continue;
       }
-      if (error) return error;
-      ++item;  // the operator is done
-      continue;
     }
     *next++ = operand;
   }
