@@ -24,6 +24,15 @@ struct RunInputs {
   double Alfa = 0.0;
   double Beta = 0.0;
   std::string Rov;
+  PanelTexts Texts;  // for the error reports
+};
+
+// The function as compiled once per run, with where each item came from.
+struct CompiledFunction {
+  std::string Text;
+  TPostfixProgram Program;
+  TPostfixPlaces Places;
+  ErrorPlace ConversionError;
 };
 
 // Each field is stored as soon as it is converted, so an overflow in a later field leaves
@@ -43,6 +52,7 @@ RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   inputs.Beta = FieldValue(texts.Beta);
   draw.CenterDist = FieldValue(texts.D);
   inputs.Rov = texts.Rov;
+  inputs.Texts = texts;
   return inputs;
 }
 
@@ -87,8 +97,37 @@ constexpr Family kCurvesOfConstantY{
     .InnerUpper = &PlotBounds::BoundX2,
 };
 
+// An error of the function: a conversion error handed back by the first evaluation, or an
+// evaluation error at the current grid point.
+ErrorReport FunctionReport(const TDraw3D& draw, const CompiledFunction& function,
+                           const std::string& errorText, int failedItem) {
+  ErrorReport report;
+  report.Text = errorText;
+  report.Function = function.Text;
+  if (failedItem < 0) {
+    report.Place = function.ConversionError;
+  } else {
+    report.Place = EvaluationErrorPlace(function.Program, function.Places, errorText, failedItem,
+                                        function.Text);
+    report.AtGridPoint = true;
+    report.X = draw.VarX;
+    report.Y = draw.VarY;
+  }
+  return report;
+}
+
+ErrorReport LimitsReport(const TDraw3D& draw, const PlotBounds& bounds, const PanelTexts& texts) {
+  ErrorReport report;
+  report.Text = kErrorLimitsMustDiffer;
+  report.LimitTexts = {texts.BoundX1, texts.BoundX2, texts.BoundY1, texts.BoundY2};
+  report.Limits = {bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2};
+  report.NoStepX = draw.StepX == 0.0;
+  report.NoStepY = draw.StepY == 0.0;
+  return report;
+}
+
 // False when the run must end: an error text was shown, or the program is ending.
-bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const TPostfixProgram& program,
+bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const CompiledFunction& function,
                 std::string& errorText, const Family& family) {
   int curves = 0;
   do {
@@ -98,10 +137,11 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const TPostfi
       TPoint3D& point = draw.Curve[count];
       point.X = draw.VarX;
       point.Y = draw.VarY;
-      point.Z = EvaluatePostfix(draw, program, errorText);
+      int failedItem;
+      point.Z = EvaluatePostfix(draw, function.Program, errorText, failedItem);
       // The curve in progress is dropped; the completed ones stay on the image.
       if (!errorText.empty()) {
-        host.ShowError(errorText);
+        host.ReportError(FunctionReport(draw, function, errorText, failedItem));
         return false;
       }
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
@@ -133,19 +173,21 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   draw.StepY = GridStep(bounds.BoundY1, bounds.BoundY2);
   // A zero step would never leave its bounds: refuse the domain before anything is drawn.
   if (draw.StepX == 0.0 || draw.StepY == 0.0) {
-    host.ShowError(kErrorLimitsMustDiffer);
+    host.ReportError(LimitsReport(draw, bounds, inputs.Texts));
     return;
   }
   draw.VarX = bounds.BoundX1;
 
   // Compiled once; a compile error comes back from the first evaluation.
   std::string errorText;
-  TPostfixProgram program;
-  BuildPostfix(draw, inputs.Rov, errorText, program);
+  CompiledFunction function;
+  function.Text = inputs.Rov;
+  BuildPostfix(draw, function.Text, errorText, function.Program, function.Places,
+               function.ConversionError);
 
-  if (!DrawFamily(draw, bounds, host, program, errorText, kCurvesOfConstantX)) return;
+  if (!DrawFamily(draw, bounds, host, function, errorText, kCurvesOfConstantX)) return;
   draw.VarY = bounds.BoundY1;
-  DrawFamily(draw, bounds, host, program, errorText, kCurvesOfConstantY);
+  DrawFamily(draw, bounds, host, function, errorText, kCurvesOfConstantY);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,
