@@ -1,5 +1,5 @@
 // What the benchmarks share: the default grid and mesh as the plotting run builds them, the
-// default view, and a host that does nothing.
+// default view.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,11 +11,12 @@
 #include "draw_state.h"
 #include "plot_run.h"
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d::bench {
 
-inline constexpr int kImageWidth = 750;
-inline constexpr int kImageHeight = 500;
+inline constexpr int kImageWidth = kViewWidth;
+inline constexpr int kImageHeight = kViewHeight;
 
 struct GridPoint {
   double X = 0.0;
@@ -48,19 +49,6 @@ void PrepareDefaultView(TDraw3D& draw);
 // The pixel ends of every segment of the default mesh, projected once by the core; segments
 // with an end outside the image (which DrawLine drops) are left out.
 std::vector<std::pair<TPixelPoint, TPixelPoint>> DefaultMeshSegments();
-
-// A host for runs without a screen: the panel's default texts, no repaint, no messages.
-class NullHost : public PlotHost {
- public:
-  PanelTexts ReadPanelTexts() override { return texts; }
-  void ShowViewWindow() override {}
-  void RepaintImage() override {}
-  bool ProcessMessages() override { return true; }
-  void ShowError(const std::string& text) override { error = text; }
-
-  PanelTexts texts;
-  std::string error;
-};
 
 // Adds the minimum over the repetitions to the usual statistics: on a busy machine the fastest
 // repetition is the least disturbed one.

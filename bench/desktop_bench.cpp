@@ -24,6 +24,10 @@ class QuietPlatform final : public Platform {
   void ShowErrorBox(const QString& text) override { boxes.push_back(text.toStdString()); }
   void ShowFaultBox(const QString& text) override { boxes.push_back(text.toStdString()); }
   void EndProgram() override {}
+  QString ChooseSavePath(QWidget*) override { return {}; }
+  void ShowWarningBox(QWidget*, const QString&, const QString& text) override {
+    boxes.push_back(text.toStdString());
+  }
 
   std::vector<std::string> boxes;
 };
@@ -72,14 +76,13 @@ void BM_DesktopStartToPicture(benchmark::State& state) {
 // The peer, measured beside it in the same process.
 void BM_DesktopPeerHeadless(benchmark::State& state) {
   TDraw3D draw;
-  SetImageSize(draw, kImageWidth, kImageHeight);
-  PlotBounds bounds;
-  NullHost host;
+  const PanelTexts texts;
+  RenderOutcome outcome;
   for (auto _ : state) {
-    Plocha(draw, bounds, host);
+    outcome = Render(draw, texts);
     benchmark::DoNotOptimize(draw.Image.Bits());
   }
-  if (!host.error.empty()) state.SkipWithError(host.error.c_str());
+  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
 }
 
 }  // namespace

@@ -14,16 +14,14 @@ namespace {
 
 void BM_HeadlessRun(benchmark::State& state) {
   TDraw3D draw;
-  SetImageSize(draw, kImageWidth, kImageHeight);
-  ClearImage(draw, 255, 255, 255);
-  PlotBounds bounds;
-  NullHost host;
+  const PanelTexts texts;
+  RenderOutcome outcome;
   for (auto _ : state) {
-    Plocha(draw, bounds, host);
+    outcome = Render(draw, texts);
     benchmark::DoNotOptimize(draw.Image.Bits());
     benchmark::ClobberMemory();
   }
-  if (!host.error.empty()) state.SkipWithError(host.error.c_str());
+  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
 }
 
 void BM_RunEvaluation(benchmark::State& state) {

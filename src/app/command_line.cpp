@@ -1,14 +1,9 @@
 #include "command_line.h"
 
-#include <png.h>
-#include <zlib.h>
+#include <getopt.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csetjmp>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -16,9 +11,9 @@
 #include <vector>
 
 #include "draw_state.h"
-#include "float_fault.h"
+#include "picture_files.h"
 #include "plot_run.h"
-#include "raster.h"
+#include "render.h"
 
 #ifndef GRAPH3D_VERSION
 #define GRAPH3D_VERSION "unknown"
@@ -27,27 +22,9 @@
 namespace graph3d {
 namespace {
 
-// The view window's client area and image, as the panel's aspect rule sees them.
-constexpr int kViewWidth = 750;
-constexpr int kViewHeight = 500;
-
-// Shows nothing and lets the run go on to its end; keeps the error text for the exit status.
-class HeadlessHost final : public PlotHost {
- public:
-  explicit HeadlessHost(PanelTexts texts) : texts_(std::move(texts)) {}
-
-  PanelTexts ReadPanelTexts() override { return texts_; }
-  void ShowViewWindow() override {}
-  void RepaintImage() override {}
-  bool ProcessMessages() override { return true; }
-  void ShowError(const std::string& text) override { error_ = text; }
-
-  const std::string& Error() const { return error_; }
-
- private:
-  PanelTexts texts_;
-  std::string error_;
-};
+// getopt_long's answers for the long options: the option's index from here on, clear of
+// every short option's letter.
+constexpr int kFirstLongOption = 256;
 
 struct FieldOption {
   const char* name;
@@ -74,61 +51,6 @@ const FieldOption kFieldOptions[] = {
     {"distance", &PanelTexts::D, "Distance of the centre of projection from the origin."},
 };
 
-// libpng reports its errors by longjmp back into this function, which therefore holds
-// nothing that needs destroying; the caller owns the file and the row.
-bool WritePngRows(FILE* file, const ImageBuffer& image, std::uint8_t* row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  // The picture is mostly white: the fastest compression without row filters is nearly as
-  // small (runs of white suit run-length matching), and choosing a filter per row would cost
-  // more than the rest of the run.
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
-               static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  const int rowBytes = 3 * image.Width();
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* bgr = image.ScanLine(y);
-    for (int i = 0; i < rowBytes; i += 3) {
-      row[i] = bgr[i + 2];
-      row[i + 1] = bgr[i + 1];
-      row[i + 2] = bgr[i];
-    }
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-// Rows of blue, green, red bytes become an RGB PNG; the file name is used as it is, whatever
-// its ending, and opened directly (no shell, no search).
-bool WritePng(const ImageBuffer& image, const std::string& path, std::string& why) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    why = std::strerror(errno);
-    return false;
-  }
-  std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(image.Width()));
-  const bool written = WritePngRows(file, image, row.data());
-  const int errorNumber = errno;
-  if (std::fclose(file) != 0 && written) {
-    why = std::strerror(errno);
-    return false;
-  }
-  if (!written) why = std::strerror(errorNumber != 0 ? errorNumber : EIO);
-  return written;
-}
-
 struct Option {
   std::string name;
   bool takesValue = false;
@@ -140,7 +62,8 @@ std::vector<Option> Options() {
   std::vector<Option> options = {
       {"help", false, "Displays help on commandline options."},
       {"version", false, "Displays version information."},
-      {"render", true, "Write the picture to <file> as PNG."},
+      {"render", true,
+       "Write the picture to <file>: PNG or SVG, by the file's ending (.png, .svg)."},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
@@ -181,11 +104,12 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 
 std::string HelpText(const std::vector<Option>& options) {
   std::string help = "Usage: graph3d [options]\n";
-  AppendWrapped(help,
-                "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
-                "window, and writes the 750 x 500 image as PNG. Without arguments the desktop "
-                "program starts.",
-                0);
+  AppendWrapped(
+      help,
+      "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
+      "window, and writes the 750 x 500 picture as PNG or SVG. Without arguments the desktop "
+      "program starts.",
+      0);
   help += "\nOptions:\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
@@ -211,53 +135,72 @@ struct ParsedCommandLine {
   std::vector<std::string> positional;
 };
 
-// Long options as `--name value` or `--name=value`; a value is taken as it comes, so
-// `--x1 -3` gives -3. `-h`, `-?` and `-v` stand for help and version, and may be run together.
-// After `--` everything is positional. Returns the error text, empty when the line is good.
+// GNU conventions through getopt_long: `--name value` or `--name=value` (a value is taken as it
+// comes, so `--x1 -3` gives -3), unique abbreviations of long names, `-h`, `-?` and `-v` run
+// together, and everything after `--` positional. Returns the error text, empty when the line is
+// good.
 std::string ParseArguments(const std::vector<std::string>& arguments,
                            const std::vector<Option>& options, ParsedCommandLine& parsed) {
-  const auto find = [&](const std::string& name) -> const Option* {
-    for (const Option& option : options)
-      if (option.name == name) return &option;
-    return nullptr;
-  };
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "--") {
-      parsed.positional.insert(parsed.positional.end(), arguments.begin() + i + 1, arguments.end());
-      break;
-    }
-    if (argument.rfind("--", 0) == 0) {
-      const std::size_t equals = argument.find('=');
-      const std::string name =
-          argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      const Option* option = name == "help-all" ? find("help") : find(name);
-      if (option == nullptr) return "Unknown option '" + name + "'.";
-      if (!option->takesValue) {
-        if (equals != std::string::npos) return "Unexpected value after '--" + name + "'.";
-        parsed.values[option->name] = "";
-      } else if (equals != std::string::npos) {
-        parsed.values[option->name] = argument.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        parsed.values[option->name] = arguments[++i];
-      } else {
-        return "Missing value after '--" + name + "'.";
-      }
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      for (std::size_t c = 1; c < argument.size(); ++c) {
-        const char letter = argument[c];
-        if (letter == 'h' || letter == '?')
-          parsed.values["help"] = "";
-        else if (letter == 'v')
-          parsed.values["version"] = "";
-        else
-          return std::string("Unknown option '") + letter + "'.";
-      }
+  std::vector<option> longOptions;
+  for (std::size_t i = 0; i < options.size(); ++i)
+    longOptions.push_back({options[i].name.c_str(),
+                           options[i].takesValue ? required_argument : no_argument, nullptr,
+                           static_cast<int>(kFirstLongOption + i)});
+  // An old spelling of help.
+  longOptions.push_back({"help-all", no_argument, nullptr, 'h'});
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  // getopt permutes its array: work on copies, and start it afresh every time.
+  std::vector<std::string> copies(arguments);
+  std::vector<char*> argv;
+  for (std::string& argument : copies)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(copies.size());
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    optopt = 0;
+    // '?' is not among the letters: getopt reports it as unknown, which is how it reads it.
+    const int found = getopt_long(argc, argv.data(), ":hv", longOptions.data(), nullptr);
+    if (found == -1) break;
+    // The argument getopt has just looked at, for the messages.
+    const std::string seen = optind > 0 && optind - 1 < argc ? argv[optind - 1] : "";
+    if (found == 'h') {
+      parsed.values["help"] = "";
+    } else if (found == '?' && optopt == '?') {
+      parsed.values["help"] = "";
+    } else if (found == 'v') {
+      parsed.values["version"] = "";
+    } else if (found == ':') {
+      return "Missing value after '" + seen + "'.";
+    } else if (found == '?') {
+      if (optopt >= kFirstLongOption || optopt == 'h') return "Unexpected value in '" + seen + "'.";
+      if (optopt != 0) return std::string("Unknown option '") + static_cast<char>(optopt) + "'.";
+      return "Unknown option '" + seen + "'.";
     } else {
-      parsed.positional.push_back(argument);
+      const Option& option = options[static_cast<std::size_t>(found - kFirstLongOption)];
+      parsed.values[option.name] = option.takesValue ? optarg : "";
     }
   }
+  for (int i = optind; i < argc; ++i)
+    parsed.positional.push_back(argv[i]);
   return {};
+}
+
+// The picture's kind, by the file's ending.
+enum class PictureKind { kUnknown, kPng, kSvg };
+
+PictureKind KindOfPath(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+    return PictureKind::kUnknown;
+  std::string ending = path.substr(dot + 1);
+  for (char& c : ending)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == "png") return PictureKind::kPng;
+  if (ending == "svg") return PictureKind::kSvg;
+  return PictureKind::kUnknown;
 }
 
 }  // namespace
@@ -290,35 +233,35 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   }
   const std::string path = parsed.values["render"];
 
+  const PictureKind kind = KindOfPath(path);
+  if (kind == PictureKind::kUnknown) {
+    errors << "graph3d: cannot tell the picture's kind from '" << path
+           << "': the file name must end in .png or .svg\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
   PanelTexts texts;
   for (const FieldOption& field : kFieldOptions)
     if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
+  RenderOptions renderOptions;
+  // As the panel shows the top edge after the x fields have been left.
+  renderOptions.DeriveTopEdge = !isSet("y2");
+  VectorPicture vector;
+  VectorRecorder recorder(vector);
+  if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
 
-  // The image is set up as the view window sets up its own.
-  auto draw = std::make_unique<TDraw3D>();
-  SetImageSize(*draw, kViewWidth, kViewHeight);
-  ClearImage(*draw, 255, 255, 255);
-
-  std::string failure;
-  try {
-    // As the panel shows the top edge after the x fields have been left.
-    if (!isSet("y2"))
-      texts.Y2 = SetY2(*draw, texts.X1, texts.X2, texts.Y1, kViewWidth, kViewHeight);
-    PlotBounds bounds;
-    HeadlessHost host(texts);
-    Plocha(*draw, bounds, host);
-    failure = host.Error();
-  } catch (const FloatFault& fault) {
-    failure = std::string(fault.what()) + ".";
-  }
-  if (!failure.empty()) errors << failure << '\n';
+  auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
+  const RenderOutcome outcome = Render(*draw, texts, renderOptions);
+  if (!outcome.Text.empty()) errors << outcome.Text << '\n';
 
   std::string why;
-  if (!WritePng(draw->Image, path, why)) {
+  const bool written = kind == PictureKind::kSvg ? WriteTextFile(SvgText(vector), path, why)
+                                                 : WritePng(draw->Image, path, why);
+  if (!written) {
     errors << "graph3d: cannot write '" << path << "': " << why << '\n';
     return kExitBadCommand;
   }
-  return failure.empty() ? kExitDrawn : kExitRunStopped;
+  return outcome.Ending == RenderEnding::kDrawn ? kExitDrawn : kExitRunStopped;
 }
 
 int RunCommandLine(int argc, char** argv) {

@@ -194,7 +194,7 @@ bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TControl_Panel::Plocha() {
-  graph3d::Plocha(draw3D_->Draw(), bounds_, *this);
+  graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
 }
 
 void TControl_Panel::Exit() {
@@ -223,6 +223,7 @@ PanelTexts TControl_Panel::ReadPanelTexts() {
   texts.Beta = Text(EditBeta);
   texts.D = Text(EditD);
   texts.Rov = Text(EditRov);
+  draw3D_->SetLastRunTexts(texts);
   return texts;
 }
 

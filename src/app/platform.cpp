@@ -1,7 +1,10 @@
 #include "platform.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+
+#include "float_fault.h"
 
 namespace graph3d {
 namespace {
@@ -26,8 +29,28 @@ void DesktopPlatform::EndProgram() {
   QCoreApplication::exit(0);
 }
 
+QString DesktopPlatform::ChooseSavePath(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Save Picture"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QString png = QStringLiteral("PNG image (*.png)");
+  const QString svg = QStringLiteral("SVG picture (*.svg)");
+  dialog.setNameFilters({png, svg});
+  dialog.selectNameFilter(png);
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  // The ending follows the kind the user picks, unless the name already has one.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(filter == svg ? QStringLiteral("svg") : QStringLiteral("png"));
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+void DesktopPlatform::ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox::warning(parent, caption, text);
+}
+
 void ShowFault(Platform& platform, const char* faultText) {
-  platform.ShowFaultBox(QString::fromUtf8(faultText) + QLatin1Char('.'));
+  platform.ShowFaultBox(QString::fromStdString(FaultBoxText(faultText)));
 }
 
 }  // namespace graph3d

@@ -6,6 +6,8 @@
 #include <QString>
 #include <exception>
 
+class QWidget;
+
 namespace graph3d {
 
 // Caption of the default error box.
@@ -20,6 +22,12 @@ class Platform {
   virtual void ShowFaultBox(const QString& text) = 0;
   // Ends the message loop; the program ends as soon as the handlers running now return.
   virtual void EndProgram() = 0;
+  // The "Save Picture" dialog: PNG (the default) or SVG. The path chosen, with the kind's
+  // ending; empty when cancelled.
+  virtual QString ChooseSavePath(QWidget* parent) = 0;
+  // A modal warning with one OK button, for what went wrong outside the run (a picture that
+  // could not be saved).
+  virtual void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
 class DesktopPlatform final : public Platform {
@@ -27,6 +35,8 @@ class DesktopPlatform final : public Platform {
   void ShowErrorBox(const QString& text) override;
   void ShowFaultBox(const QString& text) override;
   void EndProgram() override;
+  QString ChooseSavePath(QWidget* parent) override;
+  void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 // The default error handling at the edge of an event handler: a fault abandons the handler,

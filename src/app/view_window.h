@@ -1,10 +1,16 @@
-// The view window: the main window, owner of the whole drawing state, showing its image.
+// The view window: the main window, owner of the whole drawing state, showing its image. Its
+// context menu (right click) holds what the program offers beyond the panel: keeping the
+// picture, and the view's options.
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "draw_state.h"
 #include "platform.h"
+#include "plot_run.h"
+
+class QMenu;
 
 namespace graph3d {
 
@@ -15,16 +21,41 @@ class ViewWindow final : public QWidget {
   TDraw3D& Draw() { return draw_; }
   const TDraw3D& Draw() const { return draw_; }
 
+  // The texts the latest run read: an SVG of the picture on screen renders them again.
+  void SetLastRunTexts(const PanelTexts& texts) { lastRunTexts_ = texts; }
+
+  QMenu& ContextMenu() { return *contextMenu_; }
+
+  // The view's options as every run in this window takes them: "Start", and the pictures
+  // rendered again for saving.
+  const PlotOptions& ViewOptions() const { return viewOptions_; }
+  PlotOptions& ViewOptions() { return viewOptions_; }
+
+  // "Save Picture…": asks for a file, then writes it; a failure shows a box with the reason.
+  void SavePicture();
+  // "Copy Picture": the image onto the clipboard.
+  void CopyPicture();
+  // PNG holds the image's bytes; a path ending in .svg gets the vector picture. False: why
+  // says the system's reason. Neither the image nor the drawing state changes.
+  bool SavePictureTo(const QString& path, QString& why) const;
+
  protected:
   // Shows the image buffer as it is; the run draws into it and asks for a repaint per curve.
   void paintEvent(QPaintEvent* event) override;
   // Closing the main window ends the program; a plot in progress finishes first, since it
   // only processes messages and does not watch for the end.
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  template <class Handler>
+  void AddMenuAction(const QString& text, const QKeySequence& shortcut, Handler&& handler);
+
   Platform& platform_;
   TDraw3D draw_;
+  std::optional<PanelTexts> lastRunTexts_;
+  PlotOptions viewOptions_;
+  QMenu* contextMenu_ = nullptr;
 };
 
 }  // namespace graph3d

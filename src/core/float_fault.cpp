@@ -14,6 +14,10 @@ const char* FloatFault::what() const noexcept {
   return kInvalidOperationText;
 }
 
+std::string FaultBoxText(const char* faultText) {
+  return std::string(faultText) + '.';
+}
+
 void RaiseFault(FaultKind kind) {
   throw FloatFault(kind);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string>
 
 namespace graph3d {
 
@@ -30,6 +31,9 @@ class FloatFault : public std::exception {
 };
 
 [[noreturn]] void RaiseFault(FaultKind kind);
+
+// What the default error handling shows for a fault: its text and a full stop.
+std::string FaultBoxText(const char* faultText);
 
 // The checked operations are inline: the run calls them several times per point, and a call
 // passes its long double through memory.

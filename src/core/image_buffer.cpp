@@ -6,7 +6,8 @@ void ImageBuffer::Resize(int width, int height) {
   width_ = width > 0 ? width : 0;
   height_ = height > 0 ? height : 0;
   bytesPerLine_ = (width_ * 3 + 3) / 4 * 4;
-  bytes_.assign(static_cast<std::size_t>(bytesPerLine_) * height_, 0);
+  // The same size again keeps the block as it is: a render per frame need not touch it twice.
+  bytes_.resize(static_cast<std::size_t>(bytesPerLine_) * height_);
 }
 
 }  // namespace graph3d

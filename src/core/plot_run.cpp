@@ -127,8 +127,8 @@ ErrorReport LimitsReport(const TDraw3D& draw, const PlotBounds& bounds, const Pa
 }
 
 // False when the run must end: an error text was shown, or the program is ending.
-bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const CompiledFunction& function,
-                std::string& errorText, const Family& family) {
+bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options,
+                const CompiledFunction& function, std::string& errorText, const Family& family) {
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
@@ -147,8 +147,11 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const Compile
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
       ++count;
     } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
-    DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed, draw.PenGreen,
-                 draw.PenBlue);
+    if (options.Drawer != nullptr)
+      options.Drawer->DrawCurve(draw, draw.Curve, count);
+    else
+      DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed, draw.PenGreen,
+                   draw.PenBlue);
     draw.*family.OuterVar = Advance(draw.*family.OuterVar, draw.*family.OuterStep);
     ++curves;
     host.RepaintImage();
@@ -159,7 +162,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const Compile
 
 }  // namespace
 
-void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
+void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
   const RunInputs inputs = ReadPanel(draw, bounds, host);
   host.ShowViewWindow();
   ClearImage(draw, 255, 255, 255);
@@ -185,9 +188,9 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   BuildPostfix(draw, function.Text, errorText, function.Program, function.Places,
                function.ConversionError);
 
-  if (!DrawFamily(draw, bounds, host, function, errorText, kCurvesOfConstantX)) return;
+  if (!DrawFamily(draw, bounds, host, options, function, errorText, kCurvesOfConstantX)) return;
   draw.VarY = bounds.BoundY1;
-  DrawFamily(draw, bounds, host, function, errorText, kCurvesOfConstantY);
+  DrawFamily(draw, bounds, host, options, function, errorText, kCurvesOfConstantY);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

@@ -59,12 +59,26 @@ class PlotHost {
   virtual void ReportError(const ErrorReport& report) { ShowError(report.Text); }
 };
 
+// How a completed curve reaches the image. Options such as hidden lines draw it their own way;
+// the plain drawer is DrawPolyline with the pen.
+class CurveDrawer {
+ public:
+  virtual ~CurveDrawer() = default;
+  virtual void DrawCurve(TDraw3D& draw, const TCurve& points, int count) = 0;
+};
+
+// What the view window adds to the described run; the defaults are the described run.
+struct PlotOptions {
+  // Draws each completed curve; null draws the plain polyline.
+  CurveDrawer* Drawer = nullptr;
+};
+
 // The run. Expression errors and the refused domain end it through host.ReportError; a
 // FloatFault propagates to the caller, which shows it as the default error handling does.
 // Bounds whose step comes out zero are refused with kErrorLimitsMustDiffer before the first
 // curve; a curve never holds more than kCurveCapacity points, nor a family more than
 // kMaxCurvesPerFamily curves, so every run ends.
-void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host);
+void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options = {});
 
 // The aspect rule: reads X1, X2, Y1 from their texts into the state, derives Y2 from the view
 // window's client size, and returns the text for the top-edge field.

@@ -56,20 +56,31 @@ void DrawLine(TDraw3D& draw, TPixelPoint first, TPixelPoint second, std::uint8_t
   RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), first, second);
 }
 
-void DrawSegment(TDraw3D& draw, TPoint3D first, TPoint3D second, std::uint8_t red,
-                 std::uint8_t green, std::uint8_t blue) {
+ProjectedSegment ProjectSegment(const TDraw3D& draw, TPoint3D first, TPoint3D second) {
   TPoint3D firstOnPlane, secondOnPlane;
   CentralPoint(draw, first, firstOnPlane);
   CentralPoint(draw, second, secondOnPlane);
-  double firstU, firstV, secondU, secondV;
-  ProjectPoint(draw, firstOnPlane, firstU, firstV);
-  ProjectPoint(draw, secondOnPlane, secondU, secondV);
-  TPixelPoint firstPixel, secondPixel;
-  firstPixel.X = ImageX(draw, firstU);
-  firstPixel.Y = ImageY(draw, firstV);
-  secondPixel.X = ImageX(draw, secondU);
-  secondPixel.Y = ImageY(draw, secondV);
-  DrawLine(draw, firstPixel, secondPixel, red, green, blue);
+  ProjectedSegment segment;
+  ProjectPoint(draw, firstOnPlane, segment.FirstU, segment.FirstV);
+  ProjectPoint(draw, secondOnPlane, segment.SecondU, segment.SecondV);
+  segment.First.X = ImageX(draw, segment.FirstU);
+  segment.First.Y = ImageY(draw, segment.FirstV);
+  segment.Second.X = ImageX(draw, segment.SecondU);
+  segment.Second.Y = ImageY(draw, segment.SecondV);
+  return segment;
+}
+
+bool SegmentInsideImage(const TDraw3D& draw, const ProjectedSegment& segment) {
+  const auto inside = [&draw](TPixelPoint p) {
+    return p.X >= 0 && p.X < draw.Image.Width() && p.Y >= 0 && p.Y < draw.Image.Height();
+  };
+  return inside(segment.First) && inside(segment.Second);
+}
+
+void DrawSegment(TDraw3D& draw, TPoint3D first, TPoint3D second, std::uint8_t red,
+                 std::uint8_t green, std::uint8_t blue) {
+  const ProjectedSegment segment = ProjectSegment(draw, first, second);
+  DrawLine(draw, segment.First, segment.Second, red, green, blue);
 }
 
 void DrawPolyline(TDraw3D& draw, const TCurve& points, std::uint16_t count, std::uint8_t red,

@@ -19,6 +19,7 @@
 #include "float_fault.h"
 #include "plot_run.h"
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d {
 
@@ -31,6 +32,13 @@ class RecordingPlatform final : public Platform {
   void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
   void ShowFaultBox(const QString& text) override { faultBoxes.push_back(text); }
   void EndProgram() override { ++endRequests; }
+  // The path the next "Save Picture" dialog answers; empty is a cancel.
+  QString savePath;
+  std::vector<QString> warningBoxes;
+  QString ChooseSavePath(QWidget*) override { return savePath; }
+  void ShowWarningBox(QWidget*, const QString& caption, const QString& text) override {
+    warningBoxes.push_back(caption + ": " + text);
+  }
 };
 
 // Counts the paint events a widget receives.
@@ -98,44 +106,22 @@ class DesktopTest : public ::testing::Test {
   ViewWindow& view;
 };
 
-// The same run without any window: the core alone, drawing into a fresh white image.
+// The same run without any window: the core's render, drawing into a fresh white image.
 struct HeadlessRender {
   TDraw3D draw;
   std::vector<std::string> errors;
-  std::string fault;
-};
-
-class HeadlessHost final : public PlotHost {
- public:
-  HeadlessHost(const PanelTexts& texts, int messageRounds)
-      : texts_(texts), messageRounds_(messageRounds) {}
-  std::vector<std::string> errors;
-
-  PanelTexts ReadPanelTexts() override { return texts_; }
-  void ShowViewWindow() override {}
-  void RepaintImage() override {}
-  bool ProcessMessages() override { return messageRounds_ < 0 || ++rounds_ < messageRounds_; }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-
- private:
-  PanelTexts texts_;
-  int messageRounds_;
-  int rounds_ = 0;
+  std::string faultBox;  // the fault's text as its box shows it
 };
 
 // messageRounds: the run stops at this look at pending messages, as after "Exit"; -1 never.
 inline void RenderHeadless(HeadlessRender& render, const PanelTexts& texts,
                            int messageRounds = -1) {
-  SetImageSize(render.draw, 750, 500);
-  ClearImage(render.draw, 255, 255, 255);
-  HeadlessHost host(texts, messageRounds);
-  PlotBounds bounds;
-  try {
-    Plocha(render.draw, bounds, host);
-  } catch (const FloatFault& fault) {
-    render.fault = fault.what();
-  }
-  render.errors = host.errors;
+  RenderOptions options;
+  int rounds = 0;
+  options.AfterCurve = [&] { return messageRounds < 0 || ++rounds < messageRounds; };
+  const RenderOutcome outcome = Render(render.draw, texts, options);
+  if (outcome.Ending == RenderEnding::kError) render.errors.push_back(outcome.Text);
+  if (outcome.Ending == RenderEnding::kFault) render.faultBox = outcome.Text;
 }
 
 inline bool SameImage(const ImageBuffer& a, const ImageBuffer& b) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,36 +16,18 @@
 #include "command_line.h"
 #include "desktop_entry.h"
 #include "float_fault.h"
+#include "picture_files.h"
 #include "plot_run.h"
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d {
 namespace {
 
-class SilentHost final : public PlotHost {
- public:
-  explicit SilentHost(PanelTexts texts) : texts_(std::move(texts)) {}
-  PanelTexts ReadPanelTexts() override { return texts_; }
-  void ShowViewWindow() override {}
-  void RepaintImage() override {}
-  bool ProcessMessages() override { return true; }
-  void ShowError(const std::string&) override {}
-
- private:
-  PanelTexts texts_;
-};
-
 // The picture the core alone draws from these texts, faults and errors included.
 std::unique_ptr<TDraw3D> CoreRender(const PanelTexts& texts) {
   auto draw = std::make_unique<TDraw3D>();
-  SetImageSize(*draw, 750, 500);
-  ClearImage(*draw, 255, 255, 255);
-  PlotBounds bounds;
-  SilentHost host(texts);
-  try {
-    Plocha(*draw, bounds, host);
-  } catch (const FloatFault&) {
-  }
+  Render(*draw, texts);
   return draw;
 }
 
@@ -215,7 +198,7 @@ TEST(CommandLine, WritesThePictureTheCoreDraws) {
 TEST(CommandLine, UsesTheOutputPathAsGiven) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
-  const QString path = folder.filePath("my picture; $(true) -.out");
+  const QString path = folder.filePath("my picture; $(true) -.png");
   EXPECT_EQ(RunWith({"--render", path.toStdString()}).status, kExitDrawn);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -312,6 +295,142 @@ TEST(ProgramBinary, DesktopLibraryOffersTheEntry) {
   ASSERT_NE(library, nullptr) << dlerror();
   EXPECT_EQ(dlsym(library, GRAPH3D_DESKTOP_ENTRY), reinterpret_cast<void*>(&graph3d_desktop_main));
   dlclose(library);
+}
+
+}  // namespace
+}  // namespace graph3d
+
+namespace graph3d {
+namespace {
+
+std::string ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+bool WellFormedXml(const std::string& text) {
+  QXmlStreamReader reader(QByteArray::fromStdString(text));
+  while (!reader.atEnd())
+    reader.readNext();
+  return !reader.hasError();
+}
+
+// The vector picture of the same run, as the core records it.
+std::string CoreSvg(const PanelTexts& texts) {
+  VectorPicture picture;
+  VectorRecorder recorder(picture);
+  RenderOptions options;
+  options.Plot.Drawer = &recorder;
+  auto draw = std::make_unique<TDraw3D>();
+  Render(*draw, texts, options);
+  return SvgText(picture);
+}
+
+// SVG by the file's ending: the same run, status and messages as the PNG.
+TEST(CommandLine, WritesSvgByTheFilesEnding) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    PanelTexts texts;
+  };
+  PanelTexts defaults;
+  defaults.Y2 = "1.50";
+  PanelTexts stopped = defaults;
+  stopped.Rov = "1/x";
+  PanelTexts faulting = defaults;
+  faulting.X1 = faulting.X2 = "1";
+  faulting.Y2 = "1";
+  const Case cases[] = {
+      {"defaults", {}, defaults},
+      {"stopped by an error", {"--function", "1/x"}, stopped},
+      {"fault before any curve", {"--x1", "1", "--x2", "1", "--y2", "1"}, faulting},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> png = {"--render", folder.filePath("a.png").toStdString()};
+    std::vector<std::string> svg = {"--render", folder.filePath("a.SVG").toStdString()};
+    png.insert(png.end(), c.options.begin(), c.options.end());
+    svg.insert(svg.end(), c.options.begin(), c.options.end());
+    const Outcome asPng = RunWith(png);
+    const Outcome asSvg = RunWith(svg);
+    EXPECT_EQ(asSvg.status, asPng.status);
+    EXPECT_EQ(asSvg.errors, asPng.errors);
+    const std::string text = ReadFile(folder.filePath("a.SVG"));
+    EXPECT_TRUE(WellFormedXml(text));
+    EXPECT_EQ(text, CoreSvg(c.texts));
+  }
+
+  for (const char* name : {"picture.jpg", "picture", "picture.png.txt", "dir.svg/picture"}) {
+    SCOPED_TRACE(name);
+    const QString path = folder.filePath(name);
+    const Outcome run = RunWith({"--render", path.toStdString()});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_NE(run.errors.find(".png or .svg"), std::string::npos) << run.errors;
+    EXPECT_FALSE(QFile::exists(path));
+  }
+}
+
+// A standard SVG renderer puts the vector picture's ink where the raster has its red pixels,
+// within a pixel either way.
+TEST(ProgramBinary, SvgRenderedByRsvgLiesOnTheRaster) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::vector<std::vector<QString>> panels = {
+      {},
+      {"--function", "sin(x)*cos(y)", "--horizontal-angle", "75", "--vertical-angle", "20"},
+      {"--function", "x^2-y^2"},
+  };
+  for (const std::vector<QString>& panel : panels) {
+    SCOPED_TRACE(panel.empty() ? "defaults" : panel[1].toStdString());
+    QStringList arguments(panel.begin(), panel.end());
+    QProcess program;
+    program.start(GRAPH3D_BINARY, QStringList{"--render", folder.filePath("v.svg")} + arguments);
+    ASSERT_TRUE(program.waitForFinished());
+    program.start(GRAPH3D_BINARY, QStringList{"--render", folder.filePath("r.png")} + arguments);
+    ASSERT_TRUE(program.waitForFinished());
+    QProcess rsvg;
+    rsvg.start("rsvg-convert", {"-o", folder.filePath("v.png"), folder.filePath("v.svg")});
+    ASSERT_TRUE(rsvg.waitForFinished());
+    ASSERT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
+
+    const QImage raster = QImage(folder.filePath("r.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage vector = QImage(folder.filePath("v.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(raster.size(), QSize(750, 500));
+    ASSERT_EQ(vector.size(), QSize(750, 500));
+    const auto red = [&](int x, int y) { return raster.pixel(x, y) == qRgb(255, 0, 0); };
+    // Antialiased red: anything clearly less white in green than in red.
+    const auto ink = [&](int x, int y, int threshold) {
+      const QRgb p = vector.pixel(x, y);
+      return qRed(p) - qGreen(p) > threshold;
+    };
+    const auto near = [](int x, int y, auto&& test) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (x + dx >= 0 && x + dx < 750 && y + dy >= 0 && y + dy < 500 && test(x + dx, y + dy))
+            return true;
+      return false;
+    };
+    int redPixels = 0, redNearInk = 0, inkPixels = 0, inkNearRed = 0;
+    for (int y = 0; y < 500; ++y) {
+      for (int x = 0; x < 750; ++x) {
+        if (red(x, y)) {
+          ++redPixels;
+          redNearInk += near(x, y, [&](int u, int v) { return ink(u, v, 20); });
+        }
+        if (ink(x, y, 100)) {
+          ++inkPixels;
+          inkNearRed += near(x, y, red);
+        }
+      }
+    }
+    ASSERT_GT(redPixels, 1000);
+    ASSERT_GT(inkPixels, 1000);
+    EXPECT_GE(redNearInk, redPixels * 995 / 1000) << redNearInk << " of " << redPixels;
+    EXPECT_GE(inkNearRed, inkPixels * 995 / 1000) << inkNearRed << " of " << inkPixels;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real boxes: read and closed from a zero timer, which fires inside the box's own loop.
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -50,6 +51,31 @@ TEST(DesktopPlatformTest, BoxesAreModalErrorBoxesWithOneOkButton) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QMessageBox::Ok);
   }
+}
+
+}  // namespace
+}  // namespace graph3d
+
+namespace graph3d {
+namespace {
+
+TEST(DesktopPlatformTest, SaveDialogOffersPngFirstThenSvg) {
+  QString title;
+  QStringList filters;
+  QString selected;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    title = dialog->windowTitle();
+    filters = dialog->nameFilters();
+    selected = dialog->selectedNameFilter();
+    dialog->reject();
+  });
+  DesktopPlatform platform;
+  EXPECT_EQ(platform.ChooseSavePath(nullptr), QString());
+  EXPECT_EQ(title, "Save Picture");
+  EXPECT_EQ(filters, QStringList({"PNG image (*.png)", "SVG picture (*.svg)"}));
+  EXPECT_EQ(selected, "PNG image (*.png)");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_P(StartTest, DrawsWhatTheHeadlessRunDraws) {
     referenceErrors.push_back(QString::fromStdString(error));
   EXPECT_EQ(platform.errorBoxes, referenceErrors);
   if (c.faultBox) {
-    EXPECT_EQ(reference.fault + ".", c.faultBox);
+    EXPECT_EQ(reference.faultBox, c.faultBox);
   }
 
   EXPECT_EQ(PixelsShownWrong(view), 0);

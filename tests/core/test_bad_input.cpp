@@ -11,6 +11,7 @@
 #include "float_fault.h"
 #include "plot_run.h"
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d {
 namespace {
@@ -28,22 +29,6 @@ struct RunResult {
   int redPixels = 0;
 };
 
-// Shows nothing; keeps the error box's text.
-class QuietHost : public PlotHost {
- public:
-  explicit QuietHost(PanelTexts texts) : texts_(std::move(texts)) {}
-  PanelTexts ReadPanelTexts() override { return texts_; }
-  void ShowViewWindow() override {}
-  void RepaintImage() override {}
-  bool ProcessMessages() override { return true; }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-
-  std::vector<std::string> errors;
-
- private:
-  PanelTexts texts_;
-};
-
 int CountRedPixels(const TDraw3D& draw) {
   int red = 0;
   for (int y = 0; y < draw.Image.Height(); ++y) {
@@ -54,27 +39,18 @@ int CountRedPixels(const TDraw3D& draw) {
   return red;
 }
 
-// The view window's 750 x 500 image, cleared white, and one press of "Start".
+// The view window's image, cleared white, and one press of "Start".
 RunResult RunPanel(const PanelTexts& texts) {
   auto draw = std::make_unique<TDraw3D>();  // heap: large, and guarded by the sanitizer
-  SetImageSize(*draw, 750, 500);
-  ClearImage(*draw, 255, 255, 255);
-  PlotBounds bounds;
-  QuietHost host(texts);
+  const RenderOutcome outcome = Render(*draw, texts);
   RunResult result;
-  try {
-    Plocha(*draw, bounds, host);
-  } catch (const FloatFault& fault) {
-    result.ending = Ending::kFault;
-    result.text = fault.what();
-  }
+  result.text = outcome.Text;
   result.redPixels = CountRedPixels(*draw);
-  if (!host.errors.empty()) {
-    EXPECT_EQ(host.errors.size(), 1u);
-    EXPECT_NE(result.ending, Ending::kFault);
+  if (outcome.Ending == RenderEnding::kFault) {
+    result.ending = Ending::kFault;
+  } else if (outcome.Ending == RenderEnding::kError) {
     result.ending = Ending::kErrorBox;
-    result.text = host.errors.front();
-  } else if (result.ending == Ending::kDrawn && result.redPixels == 0) {
+  } else if (result.redPixels == 0) {
     result.ending = Ending::kBlank;
   }
   return result;
@@ -125,9 +101,10 @@ void CheckCases(const std::vector<FieldCase>& cases) {
   }
 }
 
-const std::string kDivisionByZero = kDivisionByZeroText;
-const std::string kInvalid = kInvalidOperationText;
-const std::string kOverflow = kOverflowText;
+// As the default error handling shows them.
+const std::string kDivisionByZero = FaultBoxText(kDivisionByZeroText);
+const std::string kInvalid = FaultBoxText(kInvalidOperationText);
+const std::string kOverflow = FaultBoxText(kOverflowText);
 
 TEST(BadInput, NumberFields) {
   // A text that is not a number reads as what ParseNumber yields, silently; only a number

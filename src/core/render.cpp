@@ -1,0 +1,74 @@
+#include "render.h"
+
+#include "float_fault.h"
+#include "raster.h"
+
+namespace graph3d {
+namespace {
+
+// The run without a screen: the texts as given, nothing shown, every curve counted.
+class RenderHost final : public PlotHost {
+ public:
+  RenderHost(const PanelTexts& texts, const RenderOptions& options)
+      : texts_(texts), options_(options) {}
+
+  PanelTexts ReadPanelTexts() override { return texts_; }
+  void ShowViewWindow() override {}
+  void RepaintImage() override { ++completedCurves_; }
+  bool ProcessMessages() override {
+    if (!options_.AfterCurve || options_.AfterCurve()) return true;
+    stopped_ = true;
+    return false;
+  }
+  void ShowError(const std::string& text) override { error_ = text; }
+  void ReportError(const ErrorReport& report) override {
+    report_ = report;
+    ShowError(report.Text);
+  }
+
+  int CompletedCurves() const { return completedCurves_; }
+  bool Stopped() const { return stopped_; }
+  const std::string& Error() const { return error_; }
+  const ErrorReport& Report() const { return report_; }
+
+ private:
+  const PanelTexts& texts_;
+  const RenderOptions& options_;
+  int completedCurves_ = 0;
+  bool stopped_ = false;
+  std::string error_;
+  ErrorReport report_;
+};
+
+}  // namespace
+
+RenderOutcome Render(TDraw3D& draw, const PanelTexts& texts, const RenderOptions& options) {
+  // As the view window sets up its image.
+  SetImageSize(draw, kViewWidth, kViewHeight);
+  ClearImage(draw, 255, 255, 255);
+
+  RenderOutcome outcome;
+  PanelTexts panel = texts;
+  RenderHost host(panel, options);
+  try {
+    if (options.DeriveTopEdge)
+      panel.Y2 = SetY2(draw, panel.X1, panel.X2, panel.Y1, kViewWidth, kViewHeight);
+    PlotBounds bounds;
+    Plocha(draw, bounds, host, options.Plot);
+  } catch (const FloatFault& fault) {
+    outcome.Ending = RenderEnding::kFault;
+    outcome.Text = FaultBoxText(fault.what());
+  }
+  outcome.CompletedCurves = host.CompletedCurves();
+  if (outcome.Ending == RenderEnding::kFault) return outcome;
+  if (!host.Error().empty()) {
+    outcome.Ending = RenderEnding::kError;
+    outcome.Text = host.Error();
+    outcome.Report = host.Report();
+  } else if (host.Stopped()) {
+    outcome.Ending = RenderEnding::kStopped;
+  }
+  return outcome;
+}
+
+}  // namespace graph3d

@@ -1,0 +1,104 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "picture_files.h"
+#include "raster.h"
+
+namespace graph3d {
+namespace {
+
+// The pixel position before rounding: ImageX and ImageY without the rounding, shifted to
+// the pixel's centre.
+VectorSegment SegmentInPixels(const TDraw3D& draw, const ProjectedSegment& segment) {
+  const auto x = [&draw](double u) {
+    return static_cast<double>(static_cast<long double>(draw.ScaleX) * u + draw.ShiftX) + 0.5;
+  };
+  const auto y = [&draw](double v) {
+    return static_cast<double>(draw.ShiftY - static_cast<long double>(draw.ScaleY) * v) + 0.5;
+  };
+  return {x(segment.FirstU), y(segment.FirstV), x(segment.SecondU), y(segment.SecondV)};
+}
+
+// Two decimals. A huge mesh writes millions of these: within the image's range the hundredths
+// are rounded as an integer and written by hand, several times faster than a general
+// conversion; anything else goes through to_chars.
+void AppendCoordinate(std::string& text, double value) {
+  char buffer[400];
+  char* end = buffer;
+  if (std::fabs(value) < 1e12) {
+    long long hundredths = std::llround(value * 100.0);
+    if (hundredths < 0) {
+      *end++ = '-';
+      hundredths = -hundredths;
+    }
+    end = std::to_chars(end, buffer + sizeof buffer, hundredths / 100).ptr;
+    *end++ = '.';
+    *end++ = static_cast<char>('0' + hundredths % 100 / 10);
+    *end++ = static_cast<char>('0' + hundredths % 10);
+  } else {
+    end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2).ptr;
+  }
+  const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
+  // "-0.00" is the same point as "0.00"; keep the text plain.
+  text += written == "-0.00" ? std::string_view("0.00") : written;
+}
+
+}  // namespace
+
+void VectorRecorder::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
+  picture_.Width = draw.Image.Width();
+  picture_.Height = draw.Image.Height();
+  std::vector<VectorSegment>& curve = picture_.Curves.emplace_back();
+  // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
+  const int usable = std::min(count, kCurveCapacity);
+  for (int k = 0; k + 1 < usable; ++k) {
+    const ProjectedSegment segment = ProjectSegment(draw, points[k], points[k + 1]);
+    if (!SegmentInsideImage(draw, segment)) continue;
+    curve.push_back(SegmentInPixels(draw, segment));
+    DrawLine(draw, segment.First, segment.Second, draw.PenRed, draw.PenGreen, draw.PenBlue);
+  }
+}
+
+std::string SvgText(const VectorPicture& picture) {
+  const std::string width = std::to_string(picture.Width);
+  const std::string height = std::to_string(picture.Height);
+  std::size_t segments = 0;
+  for (const std::vector<VectorSegment>& curve : picture.Curves)
+    segments += curve.size();
+  std::string text;
+  // About fifteen characters a segment that continues its curve.
+  text.reserve(256 + 16 * segments);
+  text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  text += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width +
+          "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
+  text += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
+  text += "<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\">\n";
+  for (const std::vector<VectorSegment>& curve : picture.Curves) {
+    if (curve.empty()) continue;
+    text += "<path d=\"";
+    const VectorSegment* previous = nullptr;
+    for (const VectorSegment& segment : curve) {
+      // A segment that starts where the last one ended continues the line.
+      if (previous == nullptr || previous->X2 != segment.X1 || previous->Y2 != segment.Y1) {
+        if (previous != nullptr) text += ' ';
+        text += 'M';
+        AppendCoordinate(text, segment.X1);
+        text += ' ';
+        AppendCoordinate(text, segment.Y1);
+      }
+      text += " L";
+      AppendCoordinate(text, segment.X2);
+      text += ' ';
+      AppendCoordinate(text, segment.Y2);
+      previous = &segment;
+    }
+    text += "\"/>\n";
+  }
+  text += "</g>\n</svg>\n";
+  return text;
+}
+
+}  // namespace graph3d
