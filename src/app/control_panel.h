@@ -40,6 +40,9 @@ class TControl_Panel final : public QWidget, private PlotHost {
   void RepaintImage() override;
   bool ProcessMessages() override;
   void ShowError(const std::string& text) override;
+  // The box with the English explanation beneath its text; afterwards the function field has
+  // the focus, the failing characters selected.
+  void ReportError(const ErrorReport& report) override;
 
   Platform& platform_;
   std::unique_ptr<ViewWindow> draw3D_;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <memory>
 
+#include "error_report.h"
 #include "picture_files.h"
 #include "render.h"
 
@@ -36,6 +37,9 @@ ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
   contextMenu_ = new QMenu(this);
   AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
   AddMenuAction(QStringLiteral("Copy Picture"), QKeySequence::Copy, [this] { CopyPicture(); });
+  contextMenu_->addSeparator();
+  AddMenuAction(QStringLiteral("Function Language…"), QKeySequence::HelpContents,
+                [this] { ShowFunctionLanguage(); });
 }
 
 template <class Handler>
@@ -70,6 +74,11 @@ void ViewWindow::SavePicture() {
   if (!SavePictureTo(path, why))
     platform_.ShowWarningBox(this, QStringLiteral("Save Picture"),
                              QStringLiteral("Cannot save the picture to '%1': %2").arg(path, why));
+}
+
+void ViewWindow::ShowFunctionLanguage() {
+  platform_.ShowTextBox(this, QStringLiteral("Function Language"),
+                        QString::fromUtf8(FunctionLanguageAccount()));
 }
 
 void ViewWindow::CopyPicture() {

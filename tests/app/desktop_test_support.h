@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,19 @@ class RecordingPlatform final : public Platform {
   std::vector<QString> faultBoxes;
   int endRequests = 0;
 
-  void ShowErrorBox(const QString& text) override { errorBoxes.push_back(text); }
+  // Beside each error box's text, its informative text (empty when it has none).
+  std::vector<QString> errorInformativeTexts;
+  void ShowErrorBox(const QString& text, const QString& informativeText) override {
+    errorBoxes.push_back(text);
+    errorInformativeTexts.push_back(informativeText);
+    if (whileErrorBoxOpen) whileErrorBoxOpen();
+  }
+  // What the user does before closing an error box.
+  std::function<void()> whileErrorBoxOpen;
+  std::vector<QString> textBoxes;
+  void ShowTextBox(QWidget*, const QString& caption, const QString& text) override {
+    textBoxes.push_back(caption + ": " + text);
+  }
   void ShowFaultBox(const QString& text) override { faultBoxes.push_back(text); }
   void EndProgram() override { ++endRequests; }
   // The path the next "Save Picture" dialog answers; empty is a cancel.
