@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "plot_run.h"
 
@@ -79,14 +80,38 @@ int CharacterNumber(const std::string& text, int byteOffset) {
   return CharacterCount(std::string_view(text).substr(0, end)) + 1;
 }
 
-std::string CaretLine(const std::string& text, TextPlace place) {
-  const int before = CharacterNumber(text, place.Start) - 1;
+MarkedFunction MarkFunction(const std::string& text, TextPlace place, int width) {
+  // The text as characters, each a UTF-8 sequence.
+  std::vector<std::string> characters;
+  for (char c : text) {
+    if (characters.empty() || !IsContinuationByte(c)) characters.emplace_back();
+    const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    characters.back() += control ? '?' : c;
+  }
+  const int count = static_cast<int>(characters.size());
+  const int first = CharacterNumber(text, place.Start) - 1;
   const std::size_t start =
       std::min<std::size_t>(static_cast<std::size_t>(place.Start), text.size());
   const int marked = std::max(1, CharacterCount(std::string_view(text).substr(
                                      start, static_cast<std::size_t>(place.Length))));
-  return std::string(static_cast<std::size_t>(before), ' ') +
-         std::string(static_cast<std::size_t>(marked), '^');
+
+  // The window of characters shown: all of them, or width of them with the place a third in.
+  int from = 0;
+  int to = count;
+  if (count > width) {
+    from = std::clamp(first - width / 3, 0, count - width);
+    to = from + width;
+  }
+  MarkedFunction out;
+  if (from > 0) out.Line = "...";
+  for (int i = from; i < to; ++i)
+    out.Line += characters[static_cast<std::size_t>(i)];
+  if (to < count) out.Line += "...";
+  const int lead = (from > 0 ? 3 : 0) + first - from;
+  const int shown = std::max(1, std::min(marked, to + 1 - first));
+  out.Carets = std::string(static_cast<std::size_t>(lead), ' ') +
+               std::string(static_cast<std::size_t>(shown), '^');
+  return out;
 }
 
 // The shorter of 15 significant digits (which hides the rounding a grid accumulates: -1.8, not

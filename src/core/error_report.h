@@ -41,8 +41,14 @@ std::string ExplainError(const ErrorReport& report);
 // The character (from 1, a UTF-8 sequence counting once) at the byte offset of text.
 int CharacterNumber(const std::string& text, int byteOffset);
 
-// A line with '^' under the characters of place in text, blanks before them.
-std::string CaretLine(const std::string& text, TextPlace place);
+// The function as a line to print, and beneath it a line with '^' under the characters of
+// place (at least one). A function wider than width characters is cut to the width around the
+// place, "..." standing for what is left out; control characters show as '?'.
+struct MarkedFunction {
+  std::string Line;
+  std::string Carets;
+};
+MarkedFunction MarkFunction(const std::string& text, TextPlace place, int width = 76);
 
 // A number as the explanations write it: at most 15 significant digits, '.' whatever the locale.
 std::string FormatNumber(double value);

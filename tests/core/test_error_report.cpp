@@ -116,20 +116,32 @@ TEST(ExplainError, EveryErrorTextHasItsOwnEnglish) {
   EXPECT_EQ(EnglishMeaning("Dělení nulou."), "");
 }
 
-TEST(CaretLine, MarksCharactersNotBytes) {
+TEST(MarkFunction, PutsCaretsUnderTheCharactersOfThePlace) {
   struct Case {
-    const char* text;
+    std::string text;
     TextPlace place;
+    int width;
     const char* line;
+    const char* carets;
   };
+  const std::string digits = "0123456789012345678901234567890123456789";  // 40 characters
   const Case cases[] = {
-      {"x*-y", {1, 2}, " ^^"}, {"exq(x)", {0, 3}, "^^^"}, {"\xC3\xA4+\xC3\xB6", {3, 2}, "  ^"},
-      {"", {0, 0}, "^"},  // an empty text still gets its mark
-      {"x+", {2, 0}, "  ^"},
+      {"x*-y", {1, 2}, 76, "x*-y", " ^^"},
+      {"exq(x)", {0, 3}, 76, "exq(x)", "^^^"},
+      {"\xC3\xA4+\xC3\xB6", {3, 2}, 76, "\xC3\xA4+\xC3\xB6", "  ^"},  // characters, not bytes
+      {"", {0, 0}, 76, "", "^"},        // an empty text still gets its mark
+      {"x+", {2, 0}, 76, "x+", "  ^"},  // the end of the text
+      {"x\ty", {1, 1}, 76, "x?y", " ^"},
+      // Wider than the width: cut around the place, a third of the width before it.
+      {digits, {20, 2}, 12, "...678901234567...", "       ^^"},
+      {digits, {1, 1}, 12, "012345678901...", " ^"},
+      {digits, {38, 5}, 12, "...890123456789", "             ^^"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(CaretLine(c.text, c.place), c.line);
+    const MarkedFunction marked = MarkFunction(c.text, c.place, c.width);
+    EXPECT_EQ(marked.Line, c.line);
+    EXPECT_EQ(marked.Carets, c.carets);
   }
 }
 
