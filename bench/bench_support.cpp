@@ -107,6 +107,17 @@ std::vector<std::pair<TPixelPoint, TPixelPoint>> DefaultMeshSegments() {
   return segments;
 }
 
+void RenderRepeatedly(benchmark::State& state, const PanelTexts& texts) {
+  TDraw3D draw;
+  RenderOutcome outcome;
+  for (auto _ : state) {
+    outcome = Render(draw, texts);
+    benchmark::DoNotOptimize(draw.Image.Bits());
+    benchmark::ClobberMemory();
+  }
+  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+}
+
 void WithMinimum(benchmark::internal::Benchmark* benchmark) {
   benchmark->ComputeStatistics("min", [](const std::vector<double>& values) {
     return *std::min_element(values.begin(), values.end());

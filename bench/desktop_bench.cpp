@@ -78,14 +78,7 @@ void BM_DesktopStartToPicture(benchmark::State& state) {
 
 // The peer, measured beside it in the same process.
 void BM_DesktopPeerHeadless(benchmark::State& state) {
-  TDraw3D draw;
-  const PanelTexts texts;
-  RenderOutcome outcome;
-  for (auto _ : state) {
-    outcome = Render(draw, texts);
-    benchmark::DoNotOptimize(draw.Image.Bits());
-  }
-  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+  RenderRepeatedly(state);
 }
 
 }  // namespace

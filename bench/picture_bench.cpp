@@ -43,12 +43,7 @@ void BM_SvgRun(benchmark::State& state) {
 }
 
 void BM_SvgPeerRaster(benchmark::State& state) {
-  const PanelTexts texts = StuckPanel();
-  auto draw = std::make_unique<TDraw3D>();
-  for (auto _ : state) {
-    Render(*draw, texts);
-    benchmark::DoNotOptimize(draw->Image.Bits());
-  }
+  RenderRepeatedly(state, StuckPanel());
 }
 
 }  // namespace

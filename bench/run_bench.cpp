@@ -13,15 +13,7 @@ namespace graph3d::bench {
 namespace {
 
 void BM_HeadlessRun(benchmark::State& state) {
-  TDraw3D draw;
-  const PanelTexts texts;
-  RenderOutcome outcome;
-  for (auto _ : state) {
-    outcome = Render(draw, texts);
-    benchmark::DoNotOptimize(draw.Image.Bits());
-    benchmark::ClobberMemory();
-  }
-  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+  RenderRepeatedly(state);
 }
 
 void BM_RunEvaluation(benchmark::State& state) {

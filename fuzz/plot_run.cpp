@@ -9,6 +9,7 @@
 // the application's default error handling would catch them.
 #include "plot_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kImageWidth = 750;
 constexpr int kImageHeight = 500;
+constexpr int kRowBytes = 3 * kImageWidth;
 constexpr std::size_t kFieldCount = 12;
 // A normal domain gives 3,200 to 3,362 grid points. A domain whose step does not move its
 // values gives up to 801 curves of 801 points per family, and a long function of factorials
@@ -96,7 +98,8 @@ class FuzzHost : public PlotHost {
     while (count < kCurveCapacity && !std::isnan(draw_.Curve[count].X))
       ++count;
     points_ += count;
-    MarkCurveUnwritten();
+    // Every curve is written from its first entry on, so the written entries are this prefix.
+    MarkCurveUnwritten(count);
   }
   bool ProcessMessages() override {
     FUZZ_CHECK(!errorShown_[depth_]);
@@ -118,7 +121,9 @@ class FuzzHost : public PlotHost {
   }
 
  private:
-  void MarkCurveUnwritten() { draw_.Curve.fill(TPoint3D{kUnwritten, kUnwritten, kUnwritten}); }
+  void MarkCurveUnwritten(int count = kCurveCapacity) {
+    std::fill_n(draw_.Curve.begin(), count, TPoint3D{kUnwritten, kUnwritten, kUnwritten});
+  }
 
   TDraw3D& draw_;
   PlotBounds& bounds_;
@@ -131,17 +136,41 @@ class FuzzHost : public PlotHost {
   bool errorShown_[2] = {};
 };
 
-// Only the background and the pen ever reach the image. Not instrumented for coverage: its
-// compares teach the fuzzer nothing and would cost more than the run itself.
-__attribute__((no_sanitize("coverage"))) void CheckImageColours(TDraw3D& draw) {
-  for (int y = 0; y < draw.Image.Height(); ++y) {
-    const std::uint8_t* pixel = draw.Image.ScanLine(y);
-    for (int x = 0; x < draw.Image.Width(); ++x, pixel += 3) {
-      const bool white = pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
-      const bool red = pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255;
-      FUZZ_CHECK(white || red);
+// Every byte's channel in a row: 0xFF where it is blue (or red), 0 elsewhere. Plain arrays:
+// the library's accessors are instrumented, so they would not be inlined into the check.
+struct ChannelMasks {
+  std::uint8_t blue[kRowBytes] = {};
+  std::uint8_t red[kRowBytes] = {};
+  ChannelMasks() {
+    for (int i = 0; i < kRowBytes; ++i) {
+      blue[i] = i % 3 == 0 ? 0xFF : 0;
+      red[i] = i % 3 == 2 ? 0xFF : 0;
     }
   }
+};
+
+// Only the background and the pen ever reach the image: every pixel is white (255 255 255,
+// blue first) or red (0 0 255), that is every byte is 0 or 255, red is 255 and green equals
+// blue. Written over the row's bytes with a mask per channel so that the loop vectorises, and
+// not instrumented: its compares teach the fuzzer nothing, and checked pixel by pixel it took
+// a quarter of the target's time.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool OnlyBackgroundAndPen(
+    const ImageBuffer& image) {
+  static const ChannelMasks masks;
+  const int height = image.Height();  // the accessors are instrumented, so not inlined here
+  // Byte lanes: sixteen to a vector register.
+  std::uint8_t stray = 0;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int i = 0; i + 1 < kRowBytes; ++i) {
+      const std::uint8_t byte = row[i];
+      // (byte + 1) & 0xFE is zero for 0 and 255 alone.
+      stray |= static_cast<std::uint8_t>(((byte + 1) & 0xFE) | (~byte & masks.red[i]) |
+                                         ((byte ^ row[i + 1]) & masks.blue[i]));
+    }
+    stray |= static_cast<std::uint8_t>(~row[kRowBytes - 1]);  // the last red
+  }
+  return stray == 0;
 }
 
 }  // namespace
@@ -152,17 +181,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lines.size() > kFieldCount ? static_cast<int>(lines[kFieldCount].size() % 80) + 1 : 0;
 
   // On the heap, so that a write past the curve buffer meets the sanitizer's red zone. A new
-  // state for every input, but the image's memory is kept: allocating it is most of the cost.
-  static auto draw = std::make_unique<TDraw3D>();
+  // state for every input, but the image is kept: allocating and clearing it cost more than
+  // most runs. It is cleared once; every input leaves it white and red (checked below), so a
+  // run that stops before clearing it still finds only the two colours.
+  static auto draw = [] {
+    auto first = std::make_unique<TDraw3D>();
+    SetImageSize(*first, kImageWidth, kImageHeight);
+    ClearImage(*first, 255, 255, 255);
+    return first;
+  }();
   ImageBuffer image = std::move(draw->Image);
   *draw = TDraw3D{};
   draw->Image = std::move(image);
-  SetImageSize(*draw, kImageWidth, kImageHeight);
-  ClearImage(*draw, 255, 255, 255);
   PlotBounds bounds;
   FuzzHost host(*draw, bounds, PanelFromLines(lines, 0), PanelFromLines(lines, kFieldCount + 1),
                 nestedAtCurve);
   host.Start();
-  CheckImageColours(*draw);
+  FUZZ_CHECK(OnlyBackgroundAndPen(draw->Image));
   return 0;
 }

@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <limits>
 #include <vector>
 
 #include "raster.h"
+#include "render.h"
 
 namespace graph3d {
 namespace {
@@ -21,8 +24,8 @@ constexpr int kPanelClientHeight = 120;
 
 constexpr int kViewLeft = 50;
 constexpr int kViewTop = 150;
-constexpr int kViewClientWidth = 750;
-constexpr int kViewClientHeight = 500;
+constexpr int kViewClientWidth = kViewWidth;
+constexpr int kViewClientHeight = kViewHeight;
 
 constexpr int kFormFontPixels = 10;
 constexpr int kLabelFontPixels = 15;
@@ -121,9 +124,13 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
         control = label;
         break;
       }
-      case ControlKind::Edit:
-        control = new QLineEdit(text, this);
+      case ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, this);
+        // Qt's default limit would cut a long pasted function short without a word.
+        edit->setMaxLength(std::numeric_limits<int>::max());
+        control = edit;
         break;
+      }
     }
     control->setObjectName(QString::fromUtf8(layout.name));
     control->setGeometry(layout.left, layout.top, layout.width, layout.height);
@@ -194,6 +201,9 @@ bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TControl_Panel::Plocha() {
+  if (runsInProgress_ >= kMaxNestedRuns) return;
+  ++runsInProgress_;
+  const auto leave = qScopeGuard([this] { --runsInProgress_; });
   graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
 }
 

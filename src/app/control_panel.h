@@ -22,6 +22,15 @@ class TControl_Panel final : public QWidget, private PlotHost {
 
   ViewWindow& Draw3D() { return *draw3D_; }
 
+  // A "Start" during a run runs a complete run inside the first one's message processing, so
+  // every click nests one level deeper on the stack: 6 to 8 KB a level (8 KB from an X11
+  // click, 8 KB offscreen with the sanitizers), half of it the compiled function. Past this
+  // many runs in progress a "Start" is ignored and the runs already nested carry on: a
+  // hundred levels take about a tenth of the default 8 MiB stack, and no hand clicks that far
+  // ahead of the drawing.
+  static constexpr int kMaxNestedRuns = 100;
+  int RunsInProgress() const { return runsInProgress_; }
+
  protected:
   // Runs SetY2 when the focus leaves one of the fields it watches.
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +58,7 @@ class TControl_Panel final : public QWidget, private PlotHost {
   PlotBounds bounds_;
   // Set by "Exit": the program is ending, a running plot must stop and nothing more runs.
   bool ending_ = false;
+  int runsInProgress_ = 0;
 
   QPushButton* Start_Button = nullptr;
   QPushButton* Exit_Button = nullptr;

@@ -11,14 +11,21 @@
 
 namespace {
 
-// The desktop library is built beside the executable. Only the executable's own location is
-// trusted: never a path from the environment or the command line.
+// Installed, the desktop library lies in GRAPH3D_DESKTOP_DIRECTORY relative to the executable's
+// folder; in the build tree it lies beside the executable. Only the executable's own location
+// is trusted: never a path from the environment or the command line. Empty when the folder
+// cannot be read.
 std::string DesktopLibraryPath() {
   std::string exe(4096, '\0');
   const ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= exe.size()) return {};
   exe.resize(static_cast<std::size_t>(length));
-  return exe.substr(0, exe.rfind('/') + 1) + GRAPH3D_DESKTOP_LIBRARY;
+  const std::string folder = exe.substr(0, exe.rfind('/') + 1);
+  const std::string installed = folder + GRAPH3D_DESKTOP_DIRECTORY + "/" + GRAPH3D_DESKTOP_LIBRARY;
+  const std::string beside = folder + GRAPH3D_DESKTOP_LIBRARY;
+  // When neither is there, the loader's message names the installed place.
+  if (access(installed.c_str(), F_OK) != 0 && access(beside.c_str(), F_OK) == 0) return beside;
+  return installed;
 }
 
 }  // namespace

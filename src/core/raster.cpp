@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "projection.h"
 
@@ -39,15 +40,20 @@ void SetImageSize(TDraw3D& draw, int width, int height) {
 void ClearImage(TDraw3D& draw, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   const int width = draw.Image.Width();
   const int height = draw.Image.Height();
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* pixel = draw.Image.ScanLine(y);
-    for (int x = 0; x < width; ++x) {
-      pixel[0] = blue;
-      pixel[1] = green;
-      pixel[2] = red;
-      pixel += 3;
-    }
+  if (width <= 0 || height <= 0) return;
+  std::uint8_t* first = draw.Image.ScanLine(0);
+  std::uint8_t* pixel = first;
+  for (int x = 0; x < width; ++x) {
+    pixel[0] = blue;
+    pixel[1] = green;
+    pixel[2] = red;
+    pixel += 3;
   }
+  // Copying the first row is several times faster than filling every row pixel by pixel,
+  // and the sanitizers check a copy once rather than every byte.
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  for (int y = 1; y < height; ++y)
+    std::memcpy(draw.Image.ScanLine(y), first, rowBytes);
 }
 
 void DrawLine(TDraw3D& draw, TPixelPoint first, TPixelPoint second, std::uint8_t red,

@@ -13,10 +13,12 @@
 #include <QTest>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "control_panel.h"
+#include "core_pictures.h"
 #include "float_fault.h"
 #include "plot_run.h"
 #include "raster.h"

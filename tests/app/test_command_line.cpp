@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "core_pictures.h"
 #include "desktop_entry.h"
 #include "error_report.h"
 #include "float_fault.h"
@@ -418,17 +419,6 @@ bool WellFormedXml(const std::string& text) {
   while (!reader.atEnd())
     reader.readNext();
   return !reader.hasError();
-}
-
-// The vector picture of the same run, as the core records it.
-std::string CoreSvg(const PanelTexts& texts) {
-  VectorPicture picture;
-  VectorRecorder recorder(picture);
-  RenderOptions options;
-  options.Plot.Drawer = &recorder;
-  auto draw = std::make_unique<TDraw3D>();
-  Render(*draw, texts, options);
-  return SvgText(picture);
 }
 
 // SVG by the file's ending: the same run, status and messages as the PNG.

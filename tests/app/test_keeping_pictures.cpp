@@ -77,15 +77,11 @@ TEST_F(KeepingPicturesTest, SavesTheSvgOfTheLastRunFromTheMenu) {
   EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
   save->trigger();
 
-  VectorPicture expected;
-  VectorRecorder recorder(expected);
-  RenderOptions options;
-  options.Plot.Drawer = &recorder;
   auto draw = std::make_unique<TDraw3D>();
-  Render(*draw, textsBefore, options);
+  const std::string expected = CoreSvg(textsBefore, draw.get());
   QFile file(platform.savePath);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll().toStdString(), SvgText(expected));
+  EXPECT_EQ(file.readAll().toStdString(), expected);
   // The run that made the vector picture drew the image on screen.
   EXPECT_TRUE(SameImage(draw->Image, view.Draw().Image));
   ExpectUnchanged();

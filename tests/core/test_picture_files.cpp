@@ -9,20 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "image_compare.h"
 #include "picture_files.h"
 #include "raster.h"
 #include "render.h"
 
 namespace graph3d {
 namespace {
-
-bool SameImage(const ImageBuffer& a, const ImageBuffer& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), 3 * static_cast<std::size_t>(a.Width())) != 0)
-      return false;
-  return true;
-}
 
 struct Recorded {
   std::unique_ptr<TDraw3D> raster = std::make_unique<TDraw3D>();

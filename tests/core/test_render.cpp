@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "float_fault.h"
+#include "image_compare.h"
 #include "picture_files.h"
 #include "plot_run.h"
 #include "raster.h"
@@ -15,14 +16,6 @@
 
 namespace graph3d {
 namespace {
-
-bool SameImage(const ImageBuffer& a, const ImageBuffer& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), 3 * static_cast<std::size_t>(a.Width())) != 0)
-      return false;
-  return true;
-}
 
 int RedPixels(const ImageBuffer& image) {
   int red = 0;
