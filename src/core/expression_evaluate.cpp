@@ -291,6 +291,8 @@ template <bool kEndMarkerLast>
     // two at once and only its result is pushed. A number is not an end marker, so with one
     // last the operator's item is still inside the program.
     if ((kEndMarkerLast || end - item > 2) && item[1].Op == '$') {
+      // The number is checked even when no operator follows: it is the next item and would
+      // fault the same way one step later, with nothing in between.
       const char* error = ApplyBinary(item[2].Op, operand, CheckedValue(item[1].Value));
       if (error != kNotBinary) {
         item += 2;  // the number and the operator are done
