@@ -1,5 +1,8 @@
 #include "plot_run.h"
 
+#include <array>
+#include <memory>
+
 #include "expression.h"
 #include "float_fault.h"
 #include "number_text.h"
@@ -24,14 +27,15 @@ struct RunInputs {
   double Alfa = 0.0;
   double Beta = 0.0;
   std::string Rov;
-  PanelTexts Texts;  // for the error reports
+  std::array<std::string, 4> LimitTexts;  // for the refusal's report
 };
 
-// The function as compiled once per run, with where each item came from.
+// The function as compiled once per run, with where each item came from. The places are only
+// read after an error, and kept off the stack, which nested runs fill.
 struct CompiledFunction {
   std::string Text;
   TPostfixProgram Program;
-  TPostfixPlaces Places;
+  std::unique_ptr<TPostfixPlaces> Places = std::make_unique<TPostfixPlaces>();
   ErrorPlace ConversionError;
 };
 
@@ -52,7 +56,7 @@ RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   inputs.Beta = FieldValue(texts.Beta);
   draw.CenterDist = FieldValue(texts.D);
   inputs.Rov = texts.Rov;
-  inputs.Texts = texts;
+  inputs.LimitTexts = {texts.BoundX1, texts.BoundX2, texts.BoundY1, texts.BoundY2};
   return inputs;
 }
 
@@ -98,32 +102,36 @@ constexpr Family kCurvesOfConstantY{
 };
 
 // An error of the function: a conversion error handed back by the first evaluation, or an
-// evaluation error at the current grid point.
-ErrorReport FunctionReport(const TDraw3D& draw, const CompiledFunction& function,
-                           const std::string& errorText, int failedItem) {
+// evaluation error at the current grid point. The reports are made in frames of their own,
+// which exist only on the way out of a run: nested runs stack the run's frames, not these.
+[[gnu::noinline]] void ReportFunctionError(PlotHost& host, const TDraw3D& draw,
+                                           const CompiledFunction& function,
+                                           const std::string& errorText, int failedItem) {
   ErrorReport report;
   report.Text = errorText;
   report.Function = function.Text;
   if (failedItem < 0) {
     report.Place = function.ConversionError;
   } else {
-    report.Place = EvaluationErrorPlace(function.Program, function.Places, errorText, failedItem,
+    report.Place = EvaluationErrorPlace(function.Program, *function.Places, errorText, failedItem,
                                         function.Text);
     report.AtGridPoint = true;
     report.X = draw.VarX;
     report.Y = draw.VarY;
   }
-  return report;
+  host.ReportError(report);
 }
 
-ErrorReport LimitsReport(const TDraw3D& draw, const PlotBounds& bounds, const PanelTexts& texts) {
+[[gnu::noinline]] void ReportLimitsError(PlotHost& host, const TDraw3D& draw,
+                                         const PlotBounds& bounds,
+                                         const std::array<std::string, 4>& texts) {
   ErrorReport report;
   report.Text = kErrorLimitsMustDiffer;
-  report.LimitTexts = {texts.BoundX1, texts.BoundX2, texts.BoundY1, texts.BoundY2};
+  report.LimitTexts = texts;
   report.Limits = {bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2};
   report.NoStepX = draw.StepX == 0.0;
   report.NoStepY = draw.StepY == 0.0;
-  return report;
+  host.ReportError(report);
 }
 
 // False when the run must end: an error text was shown, or the program is ending.
@@ -141,7 +149,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
       point.Z = EvaluatePostfix(draw, function.Program, errorText, failedItem);
       // The curve in progress is dropped; the completed ones stay on the image.
       if (!errorText.empty()) {
-        host.ReportError(FunctionReport(draw, function, errorText, failedItem));
+        ReportFunctionError(host, draw, function, errorText, failedItem);
         return false;
       }
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
@@ -176,7 +184,7 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   draw.StepY = GridStep(bounds.BoundY1, bounds.BoundY2);
   // A zero step would never leave its bounds: refuse the domain before anything is drawn.
   if (draw.StepX == 0.0 || draw.StepY == 0.0) {
-    host.ReportError(LimitsReport(draw, bounds, inputs.Texts));
+    ReportLimitsError(host, draw, bounds, inputs.LimitTexts);
     return;
   }
   draw.VarX = bounds.BoundX1;
@@ -185,7 +193,7 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   std::string errorText;
   CompiledFunction function;
   function.Text = inputs.Rov;
-  BuildPostfix(draw, function.Text, errorText, function.Program, function.Places,
+  BuildPostfix(draw, function.Text, errorText, function.Program, *function.Places,
                function.ConversionError);
 
   if (!DrawFamily(draw, bounds, host, options, function, errorText, kCurvesOfConstantX)) return;
