@@ -16,6 +16,22 @@ void BM_HeadlessRun(benchmark::State& state) {
   RenderRepeatedly(state);
 }
 
+// The same run with the axes: the z range, the box, the ticks and their labels (the glyphs are
+// rendered once per process, so this times the layout and the drawing).
+void BM_HeadlessRunAxes(benchmark::State& state) {
+  TDraw3D draw;
+  const PanelTexts texts;
+  RenderOptions options;
+  options.Plot.Axes = true;
+  RenderOutcome outcome;
+  for (auto _ : state) {
+    outcome = Render(draw, texts, options);
+    benchmark::DoNotOptimize(draw.Image.Bits());
+    benchmark::ClobberMemory();
+  }
+  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+}
+
 void BM_RunEvaluation(benchmark::State& state) {
   const PanelTexts texts;
   const std::vector<GridPoint> points =
@@ -60,6 +76,7 @@ void BM_RunPolylines(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_HeadlessRun)->Name("run/headless")->Apply(WithMinimum);
+BENCHMARK(BM_HeadlessRunAxes)->Name("run/headless_axes")->Apply(WithMinimum);
 BENCHMARK(BM_RunEvaluation)->Name("run/evaluation")->Apply(WithMinimum);
 BENCHMARK(BM_RunClear)->Name("run/clear")->Apply(WithMinimum);
 BENCHMARK(BM_RunPolylines)->Name("run/polylines")->Apply(WithMinimum);

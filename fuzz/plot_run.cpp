@@ -3,7 +3,8 @@
 // the default texts. A Y2 line of "*" takes the top edge from SetY2, as leaving the x fields
 // does. A thirteenth line asks for a second "Start" while the run processes messages: its
 // length picks the curve, and the lines after it are that nested run's panel. Past 8,000 grid
-// points the host answers as if "Exit" was pressed.
+// points the host answers as if "Exit" was pressed. An input of odd length turns the axes on,
+// for both runs.
 //
 // Headless, on a 750 x 500 image, with a host that shows nothing; faults are caught where
 // the application's default error handling would catch them.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "axes.h"
 #include "draw_state.h"
 #include "float_fault.h"
 #include "fuzz_check.h"
@@ -64,8 +66,9 @@ PanelTexts PanelFromLines(const std::vector<std::string>& lines, std::size_t fir
 class FuzzHost : public PlotHost {
  public:
   FuzzHost(TDraw3D& draw, PlotBounds& bounds, PanelTexts outer, PanelTexts nested,
-           int nestedAtCurve)
+           int nestedAtCurve, bool axes)
       : draw_(draw), bounds_(bounds), texts_{outer, nested}, nestedAtCurve_(nestedAtCurve) {
+    options_.Axes = axes;
     MarkCurveUnwritten();
   }
 
@@ -73,7 +76,7 @@ class FuzzHost : public PlotHost {
   void Start() {
     errorShown_[depth_] = false;
     try {
-      Plocha(draw_, bounds_, *this);
+      Plocha(draw_, bounds_, *this, options_);
     } catch (const FloatFault&) {
     }
   }
@@ -129,6 +132,7 @@ class FuzzHost : public PlotHost {
   PlotBounds& bounds_;
   PanelTexts texts_[2];
   int nestedAtCurve_;
+  PlotOptions options_;
   int depth_ = 0;
   int curves_ = 0;  // of the outer run, before the nested one starts
   int points_ = 0;
@@ -173,6 +177,24 @@ __attribute__((no_sanitize("address", "undefined", "coverage"))) bool OnlyBackgr
   return stray == 0;
 }
 
+// With the axes, their greys too: every pixel is the pen's red or a grey no darker than the
+// labels' (white the lightest). Pixel by pixel, for the inputs that draw axes only.
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool OnlyBackgroundPenAndGreys(
+    const ImageBuffer& image) {
+  const int height = image.Height();
+  bool only = true;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int i = 0; i < kRowBytes; i += 3) {
+      const bool red = row[i] == 0 && row[i + 1] == 0 && row[i + 2] == 255;
+      const bool grey =
+          row[i] == row[i + 1] && row[i + 1] == row[i + 2] && row[i] >= kAxesLabelGrey;
+      only &= red || grey;
+    }
+  }
+  return only;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -194,9 +216,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   *draw = TDraw3D{};
   draw->Image = std::move(image);
   PlotBounds bounds;
+  const bool axes = size % 2 == 1;
   FuzzHost host(*draw, bounds, PanelFromLines(lines, 0), PanelFromLines(lines, kFieldCount + 1),
-                nestedAtCurve);
+                nestedAtCurve, axes);
   host.Start();
-  FUZZ_CHECK(OnlyBackgroundAndPen(draw->Image));
+  FUZZ_CHECK(axes ? OnlyBackgroundPenAndGreys(draw->Image) : OnlyBackgroundAndPen(draw->Image));
+  // The next input may stop before it clears the image: leave no grey for it.
+  if (axes) ClearImage(*draw, 255, 255, 255);
   return 0;
 }

@@ -77,6 +77,9 @@ std::vector<Option> Options() {
       description += " Default: \"" + defaults.*field.field + "\".";
     options.push_back({field.name, true, description});
   }
+  options.push_back({"axes", false,
+                     "Draw the box of the domain and of the z values evaluated, with labelled "
+                     "ticks on three of its edges."});
   return options;
 }
 
@@ -297,6 +300,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
+  renderOptions.Plot.Axes = isSet("axes");
 
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
   const RenderOutcome outcome = Render(*draw, texts, renderOptions);

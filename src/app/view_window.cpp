@@ -37,19 +37,25 @@ ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
   contextMenu_ = new QMenu(this);
   AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
   AddMenuAction(QStringLiteral("Copy Picture"), QKeySequence::Copy, [this] { CopyPicture(); });
+  // Takes effect with the next run.
+  QAction* axes = AddMenuAction(QStringLiteral("Axes"), QKeySequence(Qt::Key_A), [] {});
+  axes->setObjectName(QStringLiteral("AxesAction"));
+  axes->setCheckable(true);
+  connect(axes, &QAction::toggled, this, [this](bool on) { viewOptions_.Axes = on; });
   contextMenu_->addSeparator();
   AddMenuAction(QStringLiteral("Function Language…"), QKeySequence::HelpContents,
                 [this] { ShowFunctionLanguage(); });
 }
 
 template <class Handler>
-void ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shortcut,
-                               Handler&& handler) {
+QAction* ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shortcut,
+                                   Handler&& handler) {
   QAction* action = contextMenu_->addAction(text);
   action->setShortcut(shortcut);
   // Added to the window as well, so that the shortcut works without the menu.
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] { RunHandler(platform_, handler); });
+  return action;
 }
 
 void ViewWindow::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "plot_run.h"
 
+class QAction;
 class QMenu;
 
 namespace graph3d {
@@ -51,7 +52,7 @@ class ViewWindow final : public QWidget {
 
  private:
   template <class Handler>
-  void AddMenuAction(const QString& text, const QKeySequence& shortcut, Handler&& handler);
+  QAction* AddMenuAction(const QString& text, const QKeySequence& shortcut, Handler&& handler);
 
   Platform& platform_;
   TDraw3D draw_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "axes.h"
 #include "draw_state.h"
 #include "plot_run.h"
 #include "render.h"
@@ -19,13 +20,14 @@ struct VectorSegment {
   double Y2 = 0.0;
 };
 
-// The mesh as drawn: a list of segments per curve, in drawing order.
+// The mesh as drawn: a list of segments per curve, in drawing order; and the axes, if drawn.
 // Of the view's size until a curve says otherwise, so that a run that draws nothing still
 // gives the whole white picture.
 struct VectorPicture {
   int Width = kViewWidth;
   int Height = kViewHeight;
   std::vector<std::vector<VectorSegment>> Curves;
+  AxesPicture Axes;
 };
 
 // Draws each curve as the plain polyline does and records the segments it draws; a segment
@@ -34,12 +36,15 @@ class VectorRecorder final : public CurveDrawer {
  public:
   explicit VectorRecorder(VectorPicture& picture) : picture_(picture) {}
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
+  void DrawAxes(TDraw3D& draw, const AxesPicture& axes) override;
 
  private:
   VectorPicture& picture_;
 };
 
-// The picture as an SVG document: a white background, each curve one red path 1 px wide.
+// The picture as an SVG document: a white background, each curve one red path 1 px wide. Axes
+// come before the mesh, so that it covers them as in the image: one grey path, and each label a
+// <text> whose baseline starts where the raster's pen does.
 std::string SvgText(const VectorPicture& picture);
 
 // The file is opened by its name as given, with no shell and no search. False: why says the

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "axes.h"
 #include "expression.h"
 #include "float_fault.h"
 #include "number_text.h"
@@ -134,9 +135,31 @@ constexpr Family kCurvesOfConstantY{
   host.ReportError(report);
 }
 
+// The axes of what the run evaluated, shown at once. A box the projection cannot take (a fault
+// while laying it out) leaves them out; the run's own outcome stands.
+void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
+                 const PlotOptions& options, const ZRange& evaluated) {
+  if (!options.Axes || evaluated.Empty()) return;
+  AxesPicture axes;
+  try {
+    // Hidden lines would pass their test of a point against the surface here.
+    axes =
+        LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2, evaluated);
+  } catch (const FloatFault&) {
+    return;
+  }
+  if (axes.Empty()) return;
+  if (options.Drawer != nullptr)
+    options.Drawer->DrawAxes(draw, axes);
+  else
+    PaintAxes(draw, axes);
+  host.RepaintImage();
+}
+
 // False when the run must end: an error text was shown, or the program is ending.
 bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options,
-                const CompiledFunction& function, std::string& errorText, const Family& family) {
+                const CompiledFunction& function, std::string& errorText, const Family& family,
+                ZRange& evaluated) {
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
@@ -149,9 +172,11 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
       point.Z = EvaluatePostfix(draw, function.Program, errorText, failedItem);
       // The curve in progress is dropped; the completed ones stay on the image.
       if (!errorText.empty()) {
+        DrawRunAxes(draw, bounds, host, options, evaluated);
         ReportFunctionError(host, draw, function, errorText, failedItem);
         return false;
       }
+      if (options.Axes) evaluated.Add(point.Z);
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
       ++count;
     } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
@@ -196,9 +221,25 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   BuildPostfix(draw, function.Text, errorText, function.Program, *function.Places,
                function.ConversionError);
 
-  if (!DrawFamily(draw, bounds, host, options, function, errorText, kCurvesOfConstantX)) return;
-  draw.VarY = bounds.BoundY1;
-  DrawFamily(draw, bounds, host, options, function, errorText, kCurvesOfConstantY);
+  ZRange evaluated;
+  try {
+    if (!DrawFamily(draw, bounds, host, options, function, errorText, kCurvesOfConstantX,
+                    evaluated))
+      return;
+    draw.VarY = bounds.BoundY1;
+    if (!DrawFamily(draw, bounds, host, options, function, errorText, kCurvesOfConstantY,
+                    evaluated))
+      return;
+  } catch (const FloatFault&) {
+    // A fault ends the run as an error does, with the axes of what it evaluated.
+    DrawRunAxes(draw, bounds, host, options, evaluated);
+    throw;
+  }
+  DrawRunAxes(draw, bounds, host, options, evaluated);
+}
+
+void CurveDrawer::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
+  PaintAxes(draw, axes);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

@@ -10,6 +10,8 @@
 
 namespace graph3d {
 
+struct AxesPicture;
+
 // The panel's field texts, as typed. The defaults are the panel's default texts.
 struct PanelTexts {
   std::string X1 = "-3";
@@ -65,12 +67,17 @@ class CurveDrawer {
  public:
   virtual ~CurveDrawer() = default;
   virtual void DrawCurve(TDraw3D& draw, const TCurve& points, int count) = 0;
+  // How the axes, laid out at the end of the run, reach the image; the default paints them.
+  virtual void DrawAxes(TDraw3D& draw, const AxesPicture& axes);
 };
 
 // What the view window adds to the described run; the defaults are the described run.
 struct PlotOptions {
   // Draws each completed curve; null draws the plain polyline.
   CurveDrawer* Drawer = nullptr;
+  // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
+  // it evaluated; never over the mesh's pixels.
+  bool Axes = false;
 };
 
 // The run. Expression errors and the refused domain end it through host.ReportError; a

@@ -14,8 +14,11 @@ class RenderHost final : public PlotHost {
 
   PanelTexts ReadPanelTexts() override { return texts_; }
   void ShowViewWindow() override {}
-  void RepaintImage() override { ++completedCurves_; }
+  void RepaintImage() override {}
+  // The run looks at messages once after each curve it presents; the axes' repaint at its end
+  // is no curve.
   bool ProcessMessages() override {
+    ++completedCurves_;
     if (!options_.AfterCurve || options_.AfterCurve()) return true;
     stopped_ = true;
     return false;

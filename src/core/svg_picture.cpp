@@ -6,6 +6,7 @@
 
 #include "picture_files.h"
 #include "raster.h"
+#include "text_raster.h"
 
 namespace graph3d {
 namespace {
@@ -62,6 +63,62 @@ void VectorRecorder::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   }
 }
 
+void VectorRecorder::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
+  picture_.Width = draw.Image.Width();
+  picture_.Height = draw.Image.Height();
+  picture_.Axes = axes;
+  PaintAxes(draw, axes);
+}
+
+namespace {
+
+std::string GreyColour(std::uint8_t grey) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string pair{kHex[grey >> 4], kHex[grey & 15]};
+  return "#" + pair + pair + pair;
+}
+
+void AppendAxes(std::string& text, const AxesPicture& axes) {
+  if (!axes.Lines.empty()) {
+    text +=
+        "<path fill=\"none\" stroke=\"" + GreyColour(kAxesLineGrey) + "\" stroke-width=\"1\" d=\"";
+    for (std::size_t i = 0; i < axes.Lines.size(); ++i) {
+      const AxesLine& line = axes.Lines[i];
+      if (i > 0) text += ' ';
+      text += 'M';
+      AppendCoordinate(text, line.X1 + 0.5);
+      text += ' ';
+      AppendCoordinate(text, line.Y1 + 0.5);
+      text += " L";
+      AppendCoordinate(text, line.X2 + 0.5);
+      text += ' ';
+      AppendCoordinate(text, line.Y2 + 0.5);
+    }
+    text += "\"/>\n";
+  }
+  if (axes.Labels.empty()) return;
+  text += "<g font-family=\"DejaVu Sans\" font-size=\"" + std::to_string(kLabelPixelSize) +
+          "px\" fill=\"" + GreyColour(kAxesLabelGrey) + "\">\n";
+  for (const AxesLabel& label : axes.Labels) {
+    text += "<text x=\"" + std::to_string(label.X) + "\" y=\"" + std::to_string(label.Y) + "\">";
+    // Numbers and letters; the markup characters are escaped all the same.
+    for (char c : label.Text) {
+      if (c == '<')
+        text += "&lt;";
+      else if (c == '>')
+        text += "&gt;";
+      else if (c == '&')
+        text += "&amp;";
+      else
+        text += c;
+    }
+    text += "</text>\n";
+  }
+  text += "</g>\n";
+}
+
+}  // namespace
+
 std::string SvgText(const VectorPicture& picture) {
   const std::string width = std::to_string(picture.Width);
   const std::string height = std::to_string(picture.Height);
@@ -75,6 +132,7 @@ std::string SvgText(const VectorPicture& picture) {
   text += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width +
           "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
   text += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
+  AppendAxes(text, picture.Axes);
   text += "<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\">\n";
   for (const std::vector<VectorSegment>& curve : picture.Curves) {
     if (curve.empty()) continue;

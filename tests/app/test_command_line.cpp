@@ -203,6 +203,34 @@ TEST(CommandLine, WritesThePictureTheCoreDraws) {
   }
 }
 
+TEST(CommandLine, AxesInPngAndSvg) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const PanelTexts withFields = [] {
+    PanelTexts texts;
+    texts.Y2 = "1.50";
+    return texts;
+  }();
+  RenderOptions options;
+  options.Plot.Axes = true;
+  auto expected = std::make_unique<TDraw3D>();
+  Render(*expected, withFields, options);
+  const QString png = folder.filePath("axes.png");
+  EXPECT_EQ(RunWith({"--render", png.toStdString(), "--axes"}).status, kExitDrawn);
+  EXPECT_TRUE(PngEqualsImage(png, expected->Image));
+  EXPECT_FALSE(PngEqualsImage(png, CoreRender(withFields)->Image));
+
+  const QString svg = folder.filePath("axes.svg");
+  EXPECT_EQ(RunWith({"--axes", "--render", svg.toStdString()}).status, kExitDrawn);
+  QFile file(svg);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  for (const char* label : {">-2</text>", ">0.2</text>", ">1</text>", ">z</text>"})
+    EXPECT_TRUE(text.contains(label)) << label;
+  // The flag takes no value.
+  EXPECT_EQ(RunWith({"--render", png.toStdString(), "--axes=yes"}).status, kExitBadCommand);
+}
+
 TEST(CommandLine, UsesTheOutputPathAsGiven) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -259,7 +287,8 @@ TEST(CommandLine, HelpAndVersion) {
     const Outcome help = RunWith({spelling});
     EXPECT_EQ(help.status, kExitDrawn);
     EXPECT_EQ(help.errors, "");
-    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance"})
+    for (const char* option :
+         {"--render", "--function", "--y2", "--bound-y2", "--distance", "--axes"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 
