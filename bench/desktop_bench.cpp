@@ -1,9 +1,11 @@
 // Time to picture on the desktop: from a click on "Start" to the run's last repaint, with the
 // 80 repaints and the message processing between curves, under the offscreen platform. Its peer
-// is the same run without any window.
+// is the same run without any window. And the frames of a drag, each a whole render and one
+// repaint.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "bench_support.h"
 #include "control_panel.h"
+#include "live_view.h"
 
 namespace graph3d::bench {
 namespace {
@@ -81,6 +84,54 @@ void BM_DesktopPeerHeadless(benchmark::State& state) {
   RenderRepeatedly(state);
 }
 
+// The benchmarks' function of 68 items.
+constexpr char kLongFunction[] =
+    "sin(x)*cos(y)+exp(-x^2-y^2)*2-sqrt(x^2+y^2+1)/(1+x^2)+arctan(x*y)-ln(x^2+y^2+1)/2+abs(x-y)^"
+    "3/10-sqr(x+y)*0.3";
+
+// One drag frame: the pointer moves a pixel with the button held, the angle fields change, the
+// zero timer draws the frame (a whole render) and repaints it. The pointer swings over 40
+// pixels, 16 degrees, away from the angles that fault.
+void DragFrames(benchmark::State& state, const char* function) {
+  QuietPlatform platform;
+  TControl_Panel panel(platform);
+  ViewWindow& view = panel.Draw3D();
+  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
+    state.SkipWithError("the windows were not shown");
+    return;
+  }
+  if (function != nullptr)
+    panel.findChild<QLineEdit*>(QStringLiteral("EditRov"))->setText(QString::fromUtf8(function));
+  QCoreApplication::processEvents();
+  PaintCounter paints(view);
+  const QPoint press(300, 200);
+  QTest::mousePress(&view, Qt::LeftButton, {}, press);
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    ++frames;
+    const int swing = static_cast<int>(frames % 80);
+    QTest::mouseMove(&view, press + QPoint(swing < 40 ? swing + 1 : 79 - swing, 0));
+    while (view.Live().FramePending())
+      QCoreApplication::processEvents();
+  }
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, press);
+  if (!platform.boxes.empty()) {
+    state.SkipWithError(platform.boxes.front().c_str());
+  } else if (paints.count != frames) {
+    state.SkipWithError("not one repaint per frame");
+  } else if (view.windowTitle() != QStringLiteral("Central Projection of z=f(x,y)")) {
+    state.SkipWithError(view.windowTitle().toStdString().c_str());
+  }
+}
+
+void BM_DragFrameDefault(benchmark::State& state) {
+  DragFrames(state, nullptr);
+}
+
+void BM_DragFrameLong(benchmark::State& state) {
+  DragFrames(state, kLongFunction);
+}
+
 }  // namespace
 
 // Wall-clock time: Qt paints partly on threads of its own, and the user waits for all of them.
@@ -89,5 +140,7 @@ BENCHMARK(BM_DesktopStartToPicture)
     ->UseRealTime()
     ->Apply(WithMinimum);
 BENCHMARK(BM_DesktopPeerHeadless)->Name("desktop/headless")->UseRealTime()->Apply(WithMinimum);
+BENCHMARK(BM_DragFrameDefault)->Name("desktop/drag_frame/exp")->UseRealTime()->Apply(WithMinimum);
+BENCHMARK(BM_DragFrameLong)->Name("desktop/drag_frame/long")->UseRealTime()->Apply(WithMinimum);
 
 }  // namespace graph3d::bench

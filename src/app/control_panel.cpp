@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +164,8 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
   connect(Exit_Button, &QPushButton::clicked, this, [this] { Handle([this] { Exit(); }); });
   for (QLineEdit* field : {EditX1, EditX2, EditY1, EditBoundX1})
     field->installEventFilter(this);
+  for (QPushButton* pushButton : {Start_Button, Exit_Button})
+    pushButton->installEventFilter(this);
 
   move(kPanelLeft, kPanelTop);
   resize(kPanelClientWidth, kPanelClientHeight);
@@ -181,6 +184,7 @@ void TControl_Panel::SetDraw3D() {
   draw3D_->resize(kViewClientWidth, kViewClientHeight);
   SetImageSize(draw3D_->Draw(), kViewClientWidth, kViewClientHeight);
   ClearImage(draw3D_->Draw(), 255, 255, 255);
+  draw3D_->SetPanel(this);
   draw3D_->setVisible(true);
 }
 
@@ -191,7 +195,15 @@ void TControl_Panel::Handle(Handler&& handler) {
 }
 
 bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
+  if (event->type() == QEvent::KeyPress && (watched == Start_Button || watched == Exit_Button)) {
+    // As Space does; the buttons are not a dialog's, so Qt would leave these keys alone.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+      static_cast<QPushButton*>(watched)->click();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::FocusOut && watched != Start_Button && watched != Exit_Button) {
     // Leaving the field for another control is an exit; the window losing activation is not.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
@@ -204,7 +216,13 @@ void TControl_Panel::Plocha() {
   if (runsInProgress_ >= kMaxNestedRuns) return;
   ++runsInProgress_;
   const auto leave = qScopeGuard([this] { --runsInProgress_; });
-  graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
+  try {
+    graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
+  } catch (...) {
+    // The fault's box opens over what the image holds now (cleared, if the fault came first).
+    draw3D_->PresentChanges();
+    throw;
+  }
 }
 
 void TControl_Panel::Exit() {
@@ -220,6 +238,13 @@ void TControl_Panel::SetY2() {
 }
 
 PanelTexts TControl_Panel::ReadPanelTexts() {
+  const PanelTexts texts = CurrentTexts();
+  draw3D_->SetLastRunTexts(texts);
+  draw3D_->Live().StartRunRead(texts);
+  return texts;
+}
+
+PanelTexts TControl_Panel::CurrentTexts() {
   PanelTexts texts;
   texts.X1 = Text(EditX1);
   texts.X2 = Text(EditX2);
@@ -233,8 +258,30 @@ PanelTexts TControl_Panel::ReadPanelTexts() {
   texts.Beta = Text(EditBeta);
   texts.D = Text(EditD);
   texts.Rov = Text(EditRov);
-  draw3D_->SetLastRunTexts(texts);
   return texts;
+}
+
+void TControl_Panel::WritePerspective(const PerspectiveTexts& texts) {
+  EditAlfa->setText(QString::fromStdString(texts.Alfa));
+  EditBeta->setText(QString::fromStdString(texts.Beta));
+  EditD->setText(QString::fromStdString(texts.D));
+}
+
+void TControl_Panel::WriteScale(const ScaleTexts& texts) {
+  EditX1->setText(QString::fromStdString(texts.X1));
+  EditX2->setText(QString::fromStdString(texts.X2));
+  EditY1->setText(QString::fromStdString(texts.Y1));
+  SetY2();
+}
+
+bool TControl_Panel::RunInProgress() const {
+  return runsInProgress_ > 0 || ending_;
+}
+
+void TControl_Panel::ShowPanel() {
+  show();
+  raise();
+  activateWindow();
 }
 
 void TControl_Panel::ShowViewWindow() {
@@ -243,7 +290,8 @@ void TControl_Panel::ShowViewWindow() {
 
 // Now, not at the next turn of the event loop: the mesh grows on screen curve by curve.
 void TControl_Panel::RepaintImage() {
-  draw3D_->repaint();
+  // Still one repaint for a curve that drew nothing, as for every other curve.
+  if (!draw3D_->PresentChanges()) draw3D_->repaint(0, 0, 1, 1);
 }
 
 bool TControl_Panel::ProcessMessages() {
@@ -252,10 +300,13 @@ bool TControl_Panel::ProcessMessages() {
 }
 
 void TControl_Panel::ShowError(const std::string& text) {
+  // The box opens over the image as it is: cleared, when the error comes before any curve.
+  draw3D_->PresentChanges();
   platform_.ShowErrorBox(QString::fromStdString(text), QString());
 }
 
 void TControl_Panel::ReportError(const ErrorReport& report) {
+  draw3D_->PresentChanges();
   platform_.ShowErrorBox(QString::fromStdString(report.Text),
                          QString::fromStdString(ExplainError(report)));
   if (report.Function.empty() || report.Place.Why == nullptr) return;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "live_view.h"
 #include "platform.h"
 #include "plot_run.h"
 #include "view_window.h"
@@ -15,7 +16,7 @@ class QPushButton;
 
 namespace graph3d {
 
-class TControl_Panel final : public QWidget, private PlotHost {
+class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel {
  public:
   explicit TControl_Panel(Platform& platform);
   ~TControl_Panel() override;
@@ -32,7 +33,8 @@ class TControl_Panel final : public QWidget, private PlotHost {
   int RunsInProgress() const { return runsInProgress_; }
 
  protected:
-  // Runs SetY2 when the focus leaves one of the fields it watches.
+  // Runs SetY2 when the focus leaves one of the fields it watches; Return or Enter on a
+  // focused button presses it.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -52,6 +54,13 @@ class TControl_Panel final : public QWidget, private PlotHost {
   // The box with the English explanation beneath its text; afterwards the function field has
   // the focus, the failing characters selected.
   void ReportError(const ErrorReport& report) override;
+
+  // What the view window needs from the panel.
+  PanelTexts CurrentTexts() override;
+  void WritePerspective(const PerspectiveTexts& texts) override;
+  void WriteScale(const ScaleTexts& texts) override;
+  bool RunInProgress() const override;
+  void ShowPanel() override;
 
   Platform& platform_;
   std::unique_ptr<ViewWindow> draw3D_;

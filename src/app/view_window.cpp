@@ -7,11 +7,18 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QWheelEvent>
 #include <memory>
+#include <vector>
 
 #include "error_report.h"
+#include "live_view.h"
 #include "picture_files.h"
 #include "render.h"
 
@@ -27,12 +34,14 @@ QImage ImageView(const ImageBuffer& image) {
 
 }  // namespace
 
-ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
-  // Beyond the image (a window enlarged by the user) the form's white shows.
+ViewWindow::ViewWindow(Platform& platform)
+    : platform_(platform), live_(std::make_unique<LiveView>(*this)) {
+  // Beyond the image (a window enlarged by the user) the form's white shows. The paint
+  // covers every pixel itself, so Qt need not fill the background first.
   QPalette background = palette();
   background.setColor(QPalette::Window, Qt::white);
   setPalette(background);
-  setAutoFillBackground(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
 
   contextMenu_ = new QMenu(this);
   AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
@@ -43,8 +52,30 @@ ViewWindow::ViewWindow(Platform& platform) : platform_(platform) {
   axes->setCheckable(true);
   connect(axes, &QAction::toggled, this, [this](bool on) { viewOptions_.Axes = on; });
   contextMenu_->addSeparator();
+  AddMenuAction(QStringLiteral("Fit to Window"), QKeySequence(Qt::Key_F), [this] { live_->Fit(); });
+  AddMenuAction(QStringLiteral("Show Control Panel"), QKeySequence(), [this] {
+    if (panel_ != nullptr) panel_->ShowPanel();
+  });
+  contextMenu_->addSeparator();
   AddMenuAction(QStringLiteral("Function Language…"), QKeySequence::HelpContents,
                 [this] { ShowFunctionLanguage(); });
+}
+
+ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::SetPanel(ViewPanel* panel) {
+  panel_ = panel;
+  live_->SetPanel(panel);
+}
+
+bool ViewWindow::PresentChanges() {
+  const std::vector<PixelRect> changed = draw_.Image.TakeChanged();
+  if (changed.empty()) return false;
+  QRegion region;
+  for (const PixelRect& part : changed)
+    region += QRect(part.Left, part.Top, part.Width, part.Height);
+  repaint(region);
+  return true;
 }
 
 template <class Handler>
@@ -58,10 +89,21 @@ QAction* ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shor
   return action;
 }
 
-void ViewWindow::paintEvent(QPaintEvent*) {
-  if (draw_.Image.Width() <= 0 || draw_.Image.Height() <= 0) return;
+void ViewWindow::paintEvent(QPaintEvent* event) {
+  // Only the parts asked for: after each curve, the boxes round its segments. Each is given
+  // to Qt as an image of its own, since Qt converts what it is given to the screen's format.
+  const ImageBuffer& image = draw_.Image;
+  const QRect whole(0, 0, image.Width(), image.Height());
   QPainter painter(this);
-  painter.drawImage(0, 0, ImageView(draw_.Image));
+  for (const QRect& beyond : event->region() - whole)
+    painter.fillRect(beyond, Qt::white);
+  for (const QRect& asked : event->region()) {
+    const QRect area = asked & whole;
+    if (area.isEmpty()) continue;
+    const QImage part(image.ScanLine(area.top()) + 3 * area.left(), area.width(), area.height(),
+                      image.BytesPerLine(), QImage::Format_BGR888);
+    painter.drawImage(area.topLeft(), part);
+  }
 }
 
 void ViewWindow::closeEvent(QCloseEvent* event) {
@@ -71,6 +113,26 @@ void ViewWindow::closeEvent(QCloseEvent* event) {
 
 void ViewWindow::contextMenuEvent(QContextMenuEvent* event) {
   contextMenu_->exec(event->globalPos());
+}
+
+void ViewWindow::mousePressEvent(QMouseEvent* event) {
+  if (!live_->MousePress(*event)) QWidget::mousePressEvent(event);
+}
+
+void ViewWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (!live_->MouseMove(*event)) QWidget::mouseMoveEvent(event);
+}
+
+void ViewWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (!live_->MouseRelease(*event)) QWidget::mouseReleaseEvent(event);
+}
+
+void ViewWindow::wheelEvent(QWheelEvent* event) {
+  if (!live_->Wheel(*event)) QWidget::wheelEvent(event);
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent* event) {
+  if (!live_->KeyPress(*event)) QWidget::keyPressEvent(event);
 }
 
 void ViewWindow::SavePicture() {

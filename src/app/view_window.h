@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "draw_state.h"
@@ -15,9 +16,13 @@ class QMenu;
 
 namespace graph3d {
 
+class LiveView;
+class ViewPanel;
+
 class ViewWindow final : public QWidget {
  public:
   explicit ViewWindow(Platform& platform);
+  ~ViewWindow() override;
 
   TDraw3D& Draw() { return draw_; }
   const TDraw3D& Draw() const { return draw_; }
@@ -26,6 +31,13 @@ class ViewWindow final : public QWidget {
   void SetLastRunTexts(const PanelTexts& texts) { lastRunTexts_ = texts; }
 
   QMenu& ContextMenu() { return *contextMenu_; }
+
+  // Turning by hand; the panel that owns the window gives it its fields.
+  LiveView& Live() { return *live_; }
+  void SetPanel(ViewPanel* panel);
+
+  // Repaints now what was drawn since the last call, and only that. False: nothing was.
+  bool PresentChanges();
 
   // The view's options as every run in this window takes them: "Start", and the pictures
   // rendered again for saving.
@@ -49,6 +61,11 @@ class ViewWindow final : public QWidget {
   // only processes messages and does not watch for the end.
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   template <class Handler>
@@ -59,6 +76,8 @@ class ViewWindow final : public QWidget {
   std::optional<PanelTexts> lastRunTexts_;
   PlotOptions viewOptions_;
   QMenu* contextMenu_ = nullptr;
+  std::unique_ptr<LiveView> live_;
+  ViewPanel* panel_ = nullptr;
 };
 
 }  // namespace graph3d

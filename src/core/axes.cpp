@@ -470,6 +470,7 @@ void PaintAxes(TDraw3D& draw, const AxesPicture& axes) {
     const TPixelPoint second{static_cast<std::int32_t>(std::lrint(line.X2)),
                              static_cast<std::int32_t>(std::lrint(line.Y2))};
     RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), first, second);
+    draw.Image.MarkChanged(first.X, first.Y, second.X, second.Y);
   }
   for (const AxesLabel& label : axes.Labels)
     DrawText(draw.Image, label.X, label.Y, label.Text, kAxesLabelGrey);

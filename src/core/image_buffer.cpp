@@ -1,5 +1,7 @@
 #include "image_buffer.h"
 
+#include <algorithm>
+
 namespace graph3d {
 
 void ImageBuffer::Resize(int width, int height) {
@@ -8,6 +10,58 @@ void ImageBuffer::Resize(int width, int height) {
   bytesPerLine_ = (width_ * 3 + 3) / 4 * 4;
   // The same size again keeps the block as it is: a render per frame need not touch it twice.
   bytes_.resize(static_cast<std::size_t>(bytesPerLine_) * height_);
+  changedCount_ = 0;
+  MarkChanged(0, 0, width_ - 1, height_ - 1);
+}
+
+namespace {
+
+long long Area(int left, int top, int right, int bottom) {
+  return static_cast<long long>(right - left + 1) * (bottom - top + 1);
+}
+
+}  // namespace
+
+void ImageBuffer::MarkChanged(int x1, int y1, int x2, int y2) {
+  const Box box{std::max(std::min(x1, x2), 0), std::max(std::min(y1, y2), 0),
+                std::min(std::max(x1, x2), width_ - 1), std::min(std::max(y1, y2), height_ - 1)};
+  if (box.Left > box.Right || box.Top > box.Bottom) return;
+  if (changedCount_ > 0) {
+    // Joined to the latest box when that adds few pixels that did not change: the next
+    // segment of a line, a short one nearby, anything inside a cleared image.
+    Box& last = changed_[changedCount_ - 1];
+    const Box joined{std::min(last.Left, box.Left), std::min(last.Top, box.Top),
+                     std::max(last.Right, box.Right), std::max(last.Bottom, box.Bottom)};
+    if (Area(joined.Left, joined.Top, joined.Right, joined.Bottom) <=
+        Area(last.Left, last.Top, last.Right, last.Bottom) +
+            Area(box.Left, box.Top, box.Right, box.Bottom)) {
+      last = joined;
+      return;
+    }
+  }
+  if (changedCount_ == kMostBoxes) {
+    // Too many to keep apart: neighbours in marking order, as a line's segments are, join in
+    // pairs.
+    for (int k = 0; k < kMostBoxes / 2; ++k) {
+      const Box& first = changed_[2 * k];
+      const Box& second = changed_[2 * k + 1];
+      changed_[k] = {std::min(first.Left, second.Left), std::min(first.Top, second.Top),
+                     std::max(first.Right, second.Right), std::max(first.Bottom, second.Bottom)};
+    }
+    changedCount_ = kMostBoxes / 2;
+  }
+  changed_[changedCount_++] = box;
+}
+
+std::vector<PixelRect> ImageBuffer::TakeChanged() {
+  std::vector<PixelRect> parts;
+  parts.reserve(changedCount_);
+  for (int k = 0; k < changedCount_; ++k) {
+    const Box& box = changed_[k];
+    parts.push_back({box.Left, box.Top, box.Right - box.Left + 1, box.Bottom - box.Top + 1});
+  }
+  changedCount_ = 0;
+  return parts;
 }
 
 }  // namespace graph3d

@@ -2,10 +2,20 @@
 // Rows are padded to four bytes, the layout Qt's Format_BGR888 shows without conversion.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace graph3d {
+
+// A block of pixels; empty when Width or Height is zero.
+struct PixelRect {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+};
 
 class ImageBuffer {
  public:
@@ -26,11 +36,27 @@ class ImageBuffer {
   // New size; the pixel values are left undefined until the image is cleared.
   void Resize(int width, int height);
 
+  // Whoever writes pixels marks them, so that a window repaints only what changed: the box
+  // spanning two pixels (in any order), cut to the image. Writers other than DrawLine and
+  // ClearImage call this too.
+  void MarkChanged(int x1, int y1, int x2, int y2);
+  // The pixels marked since the last call, as a few boxes that may overlap; then none.
+  std::vector<PixelRect> TakeChanged();
+
  private:
+  // Edges included.
+  struct Box {
+    int Left, Top, Right, Bottom;
+  };
+  // A curve's segments marked one by one; a bounding box of them all would be mostly empty.
+  static constexpr int kMostBoxes = 16;
+
   int width_ = 0;
   int height_ = 0;
   int bytesPerLine_ = 0;
   std::vector<std::uint8_t> bytes_;
+  std::array<Box, kMostBoxes> changed_{};
+  int changedCount_ = 0;
 };
 
 }  // namespace graph3d

@@ -54,12 +54,19 @@ void ClearImage(TDraw3D& draw, std::uint8_t red, std::uint8_t green, std::uint8_
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   for (int y = 1; y < height; ++y)
     std::memcpy(draw.Image.ScanLine(y), first, rowBytes);
+  draw.Image.MarkChanged(0, 0, width - 1, height - 1);
 }
 
 void DrawLine(TDraw3D& draw, TPixelPoint first, TPixelPoint second, std::uint8_t red,
               std::uint8_t green, std::uint8_t blue) {
+  const int width = draw.Image.Width();
+  const int height = draw.Image.Height();
+  // Lines dropped for an end outside change nothing, and must not widen the repaint.
+  if (first.X < 0 || first.X >= width || first.Y < 0 || first.Y >= height) return;
+  if (second.X < 0 || second.X >= width || second.Y < 0 || second.Y >= height) return;
   ImageTarget target(draw.Image, red, green, blue);
-  RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), first, second);
+  RasterizeLine(target, width, height, first, second);
+  draw.Image.MarkChanged(first.X, first.Y, second.X, second.Y);
 }
 
 ProjectedSegment ProjectSegment(const TDraw3D& draw, TPoint3D first, TPoint3D second) {

@@ -194,6 +194,7 @@ void DrawText(ImageBuffer& image, int x, int baseline, std::string_view text, st
       pixel[0] = pixel[1] = pixel[2] = value;
     }
   }
+  image.MarkChanged(x + left, baseline + top, x + left + width - 1, baseline + top + height - 1);
 }
 
 }  // namespace graph3d

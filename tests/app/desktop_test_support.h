@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
 #include <functional>
@@ -32,9 +33,13 @@ class RecordingPlatform final : public Platform {
   std::vector<QString> faultBoxes;
   int endRequests = 0;
 
+  // Called as a box would open, before it is recorded.
+  std::function<void()> onBox;
+
   // Beside each error box's text, its informative text (empty when it has none).
   std::vector<QString> errorInformativeTexts;
   void ShowErrorBox(const QString& text, const QString& informativeText) override {
+    if (onBox) onBox();
     errorBoxes.push_back(text);
     errorInformativeTexts.push_back(informativeText);
     if (whileErrorBoxOpen) whileErrorBoxOpen();
@@ -45,7 +50,10 @@ class RecordingPlatform final : public Platform {
   void ShowTextBox(QWidget*, const QString& caption, const QString& text) override {
     textBoxes.push_back(caption + ": " + text);
   }
-  void ShowFaultBox(const QString& text) override { faultBoxes.push_back(text); }
+  void ShowFaultBox(const QString& text) override {
+    if (onBox) onBox();
+    faultBoxes.push_back(text);
+  }
   void EndProgram() override { ++endRequests; }
   // The path the next "Save Picture" dialog answers; empty is a cancel.
   QString savePath;
@@ -176,10 +184,14 @@ inline bool IsWhite(const ImageBuffer& image) {
   return census.red == 0 && census.other == 0 && census.white == image.Width() * image.Height();
 }
 
-// What the window puts on the screen, pixel for pixel, against the buffer.
+// What the window puts on the screen, pixel for pixel, against the buffer. The screen is the
+// window's backing store as the platform holds it, not a fresh paint of the widget, so a
+// repaint that missed a part shows.
 inline int PixelsShownWrong(ViewWindow& view) {
   const ImageBuffer& image = view.Draw().Image;
-  const QImage shown = view.grab(QRect(0, 0, image.Width(), image.Height())).toImage();
+  if (view.screen() == nullptr) return -1;
+  const QImage shown =
+      view.screen()->grabWindow(view.winId(), 0, 0, image.Width(), image.Height()).toImage();
   if (shown.width() != image.Width() || shown.height() != image.Height()) return -1;
   int wrong = 0;
   for (int y = 0; y < image.Height(); ++y) {

@@ -19,24 +19,33 @@ struct RunCase {
   bool white;
 };
 
+// A run that ends before its first curve repaints the cleared image once, before its box opens.
 const RunCase kRunCases[] = {
     {"defaults", {}, nullptr, 80, nullptr, nullptr, false},
     {"misspelt function",
      {{"EditRov", "exq(-x^2-y^2)"}},
      nullptr,
-     0,
+     1,
      "Chybny vyraz",
      nullptr,
      true},
     {"pole at x = 0", {{"EditRov", "1/x"}}, nullptr, 20, "Dělení nulou", nullptr, false},
-    {"equal x limits", {{"EditBoundX2", "-2"}}, nullptr, 0, kErrorLimitsMustDiffer, nullptr, true},
+    {"equal x limits", {{"EditBoundX2", "-2"}}, nullptr, 1, kErrorLimitsMustDiffer, nullptr, true},
     {"EditX1 = EditX2",
      {{"EditX1", "3"}},
      nullptr,
-     0,
+     1,
      nullptr,
      "Floating point division by zero.",
      true},
+    // Curves near the pole leave the image and draw nothing; they are repainted all the same.
+    {"pole at y = 0",
+     {{"EditRov", "1/y"}, {"EditBoundY1", "-2.05"}},
+     nullptr,
+     80,
+     nullptr,
+     nullptr,
+     false},
     // Clicking "Start" moves the focus out of EditX2 first: the run sees Y2 = 0.83.
     {"cursor in EditX2", {{"EditX2", "2"}}, "EditX2", 80, nullptr, nullptr, false},
 };
@@ -58,9 +67,26 @@ TEST_P(StartTest, DrawsWhatTheHeadlessRunDraws) {
     Edit(field)->setText(QString::fromUtf8(text));
   if (c.focused) Edit(c.focused)->setFocus(Qt::OtherFocusReason);
   PaintCounter paints(view);
+  // What the screen shows as each box opens, and whenever the run looks at pending messages,
+  // that is after every curve's repaint.
+  std::vector<int> wrongAtBoxes;
+  platform.onBox = [&] { wrongAtBoxes.push_back(PixelsShownWrong(view)); };
+  std::vector<int> wrongAfterCurves;
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout,
+                   [&] { wrongAfterCurves.push_back(PixelsShownWrong(view)); });
+  watcher.start();
   Click("Start_Button");
+  watcher.stop();
 
   EXPECT_EQ(paints.count, c.repaints);
+  const std::size_t boxes = (c.errorBox ? 1 : 0) + (c.faultBox ? 1 : 0);
+  EXPECT_EQ(wrongAtBoxes, std::vector<int>(boxes, 0));
+  EXPECT_EQ(wrongAfterCurves, std::vector<int>(wrongAfterCurves.size(), 0));
+  if (!c.errorBox && !c.faultBox) {
+    EXPECT_GE(wrongAfterCurves.size(), static_cast<std::size_t>(c.repaints));
+  }
   const std::vector<QString> errors =
       c.errorBox ? std::vector<QString>{c.errorBox} : std::vector<QString>{};
   const std::vector<QString> faults =

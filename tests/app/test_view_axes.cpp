@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop_test_support.h"
+#include "live_view.h"
 #include "view_window.h"
 
 namespace graph3d {
@@ -50,6 +51,7 @@ TEST_F(ViewAxesTest, ShortcutTurnsThemOnForTheNextStartAndOffAgain) {
   EXPECT_FALSE(ShowsTheHeadlessPicture(false));
   // One repaint per curve, and one more for the axes after the last.
   EXPECT_EQ(paints.count, 81);
+  EXPECT_EQ(PixelsShownWrong(view), 0);
 
   axes->trigger();
   EXPECT_FALSE(view.ViewOptions().Axes);
@@ -69,6 +71,21 @@ TEST_F(ViewAxesTest, ARunEndedByAnErrorShowsTheAxesOfWhatItEvaluated) {
   EXPECT_FALSE(ShowsTheHeadlessPicture(false));
   // Twenty curves, then the axes.
   EXPECT_EQ(paints.count, 21);
+  EXPECT_EQ(PixelsShownWrong(view), 0);
+}
+
+// A drag frame is a run too: it takes the option, and the screen shows box, ticks and labels.
+TEST_F(ViewAxesTest, DragFramesDrawThemToo) {
+  AxesAction()->trigger();
+  Click("Start_Button");
+  QTest::mousePress(&view, Qt::LeftButton, {}, {300, 200});
+  QTest::mouseMove(&view, {320, 190});
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, {320, 190});
+  for (int turn = 0; turn < 100 && view.Live().FramePending(); ++turn)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(Edit("EditAlfa")->text(), "22");
+  EXPECT_TRUE(ShowsTheHeadlessPicture(true));
+  EXPECT_EQ(PixelsShownWrong(view), 0);
 }
 
 TEST_F(ViewAxesTest, SavedSvgHoldsTheLabels) {

@@ -1,0 +1,165 @@
+// "Fit to window": the box of the projected points, and Scale texts that hold it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fit.h"
+#include "number_text.h"
+#include "picture_files.h"
+#include "render.h"
+
+namespace graph3d {
+namespace {
+
+struct Window {
+  double x1, x2, y1, y2;
+};
+
+// The edges as the panel then holds them: the three texts, and the top edge by the aspect rule
+// as its field shows it.
+Window EdgesOf(const ScaleTexts& texts, int width, int height) {
+  TDraw3D scratch;
+  const std::string top = SetY2(scratch, texts.X1, texts.X2, texts.Y1, width, height);
+  return {ParseNumber(texts.X1).Value, ParseNumber(texts.X2).Value, ParseNumber(texts.Y1).Value,
+          ParseNumber(top).Value};
+}
+
+TEST(FitBox, HoldsTheBoxWithTheMarginAndCentresIt) {
+  struct Case {
+    const char* name;
+    PlaneBox box;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {"wide", {-4, 6, -1, 1}, 750, 500},
+      {"tall", {-1, 1, -3, 5}, 750, 500},
+      {"the view's own proportions", {0, 3, 0, 2}, 750, 500},
+      {"tiny, off the origin", {100.001, 100.002, -7.0004, -7.0001}, 750, 500},
+      {"a single point", {0.5, 0.5, 0.25, 0.25}, 750, 500},
+      {"huge", {-3e7, 2e7, -1e6, 4e6}, 750, 500},
+      {"a square view", {-1, 2, -1, 1}, 400, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScaleTexts texts = FitBox(c.box, c.width, c.height);
+    for (const std::string* text : {&texts.X1, &texts.X2, &texts.Y1}) {
+      EXPECT_EQ(ParseNumber(*text).ErrorPos, 0) << *text;
+      EXPECT_EQ(text->find_first_of("eE"), std::string::npos) << *text;
+    }
+    const Window w = EdgesOf(texts, c.width, c.height);
+    const double pixel = (w.x2 - w.x1) / c.width;
+    EXPECT_LT(w.x1 + pixel, c.box.Left);
+    EXPECT_GT(w.x2 - pixel, c.box.Right);
+    EXPECT_LT(w.y1 + pixel, c.box.Bottom);
+    EXPECT_GT(w.y2 - pixel, c.box.Top);
+    // Filled: along the tighter direction, the box takes all but the margins (and rounding).
+    const double boxWidth = c.box.Right - c.box.Left;
+    const double boxHeight = c.box.Top - c.box.Bottom;
+    const double fill = std::max(boxWidth / (w.x2 - w.x1), boxHeight / (w.y2 - w.y1));
+    if (boxWidth > 0.01 && boxHeight > 0.01) {
+      EXPECT_GT(fill, 0.85);
+    }
+    // Centred: the margins on either side agree within the rounding of the edges.
+    EXPECT_NEAR(c.box.Left - w.x1, w.x2 - c.box.Right, (w.x2 - w.x1) * 0.01);
+  }
+}
+
+// Counts the segments of every curve, drawn or not.
+class SegmentCounter final : public CurveDrawer {
+ public:
+  std::size_t segments = 0;
+  void DrawCurve(TDraw3D&, const TCurve&, int count) override {
+    if (count > 1) segments += static_cast<std::size_t>(count - 1);
+  }
+};
+
+// Every segment of the mesh lands inside the image after a fit: the recorder keeps only
+// segments with both ends inside.
+TEST(Fit, TheWholeMeshIsDrawnAfterwards) {
+  struct Case {
+    const char* function;
+    const char* alfa;
+    const char* distance;
+  };
+  const Case cases[] = {
+      {"exp(-x^2-y^2)", "30", "7"},
+      {"x^2-y^2", "30", "7"},  // runs off the top with the defaults
+      {"sin(x)*cos(y)/5", "145.5", "25"},
+      {"x*y", "300", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    PanelTexts texts;
+    texts.Rov = c.function;
+    texts.Alfa = c.alfa;
+    texts.D = c.distance;
+    const std::optional<PlaneBox> box = ProjectedBox(texts, {});
+    ASSERT_TRUE(box.has_value());
+    const ScaleTexts scale = FitBox(*box, kViewWidth, kViewHeight);
+    texts.X1 = scale.X1;
+    texts.X2 = scale.X2;
+    texts.Y1 = scale.Y1;
+
+    VectorPicture picture;
+    VectorRecorder recorder(picture);
+    RenderOptions options;
+    options.DeriveTopEdge = true;
+    options.Plot.Drawer = &recorder;
+    auto draw = std::make_unique<TDraw3D>();
+    ASSERT_EQ(Render(*draw, texts, options).Ending, RenderEnding::kDrawn);
+    std::size_t drawn = 0;
+    for (const auto& curve : picture.Curves)
+      drawn += curve.size();
+
+    SegmentCounter counter;
+    options.Plot.Drawer = &counter;
+    Render(*draw, texts, options);
+    EXPECT_GT(counter.segments, 3000u);
+    EXPECT_EQ(drawn, counter.segments);
+  }
+}
+
+TEST(Fit, NoBoxWhenNothingIsProjected) {
+  struct Case {
+    const char* name;
+    PanelTexts texts;
+  };
+  PanelTexts misspelt;
+  misspelt.Rov = "exq(x)";
+  PanelTexts faultingView;
+  faultingView.Alfa = "0";
+  PanelTexts equalLimits;
+  equalLimits.BoundX2 = "-2";
+  const Case cases[] = {{"misspelt function", misspelt},
+                        {"horizontal angle 0", faultingView},
+                        {"equal limits", equalLimits}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ProjectedBox(c.texts, {}).has_value());
+  }
+}
+
+// The Scale texts do not take part: a window the run cannot map still gets a box, the same one.
+TEST(Fit, TheScaleTextsDoNotMoveThePoints) {
+  PanelTexts texts;
+  const std::optional<PlaneBox> reference = ProjectedBox(texts, {});
+  ASSERT_TRUE(reference.has_value());
+  texts.X1 = "3";  // equal to X2: the run would divide by zero
+  texts.Y1 = "40";
+  const std::optional<PlaneBox> box = ProjectedBox(texts, {});
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->Left, reference->Left);
+  EXPECT_EQ(box->Right, reference->Right);
+  EXPECT_EQ(box->Bottom, reference->Bottom);
+  EXPECT_EQ(box->Top, reference->Top);
+  // The default mesh lies well inside the default window.
+  EXPECT_GT(reference->Left, -3);
+  EXPECT_LT(reference->Right, 3);
+  EXPECT_GT(reference->Bottom, -2.5);
+  EXPECT_LT(reference->Top, 1.5);
+}
+
+}  // namespace
+}  // namespace graph3d
