@@ -24,7 +24,10 @@ constexpr std::int64_t kRepaintsPerRun = 80;
 // Records the boxes instead of opening them: nothing modal may stop the clock.
 class QuietPlatform final : public Platform {
  public:
-  void ShowErrorBox(const QString& text) override { boxes.push_back(text.toStdString()); }
+  void ShowErrorBox(const QString& text, const QString&) override {
+    boxes.push_back(text.toStdString());
+  }
+  void ShowTextBox(QWidget*, const QString&, const QString&) override {}
   void ShowFaultBox(const QString& text) override { boxes.push_back(text.toStdString()); }
   void EndProgram() override {}
   QString ChooseSavePath(QWidget*) override { return {}; }

@@ -70,6 +70,13 @@ void FillRawProgram(const std::uint8_t* data, std::size_t size, TPostfixProgram&
   }
 }
 
+// A place of an error or an item lies inside the typed text (an empty one for a raw program).
+void CheckInside(const TextPlace& place, const std::string& text) {
+  FUZZ_CHECK(place.Start >= 0 && place.Length >= 0);
+  FUZZ_CHECK(static_cast<std::size_t>(place.Start) + static_cast<std::size_t>(place.Length) <=
+             text.size());
+}
+
 bool IsProgramByte(std::uint8_t op) {
   if (op != 0 && std::strchr("$KNRSTXYZ+-*/^", op) != nullptr) return true;
   return op >= kCodeUnaryMinus && op <= kCodeFactorial;
@@ -96,6 +103,7 @@ struct Outcome {
   enum Kind { kValue, kError, kFault } kind = kValue;
   double value = 0.0;
   std::string errorText;
+  int failedItem = -1;
   FaultKind fault = FaultKind::Overflow;
 };
 
@@ -129,12 +137,14 @@ double Variable(const TDraw3D& draw, std::uint8_t letter) {
   }
 }
 
-// Null, or the error text. Missing operands are reported like a surplus.
-const char* Walk(const TDraw3D& draw, const TPostfixProgram& program, double& result) {
+// Null, or the error text and at, the index of the item it arose at. Missing operands are
+// reported like a surplus.
+const char* Walk(const TDraw3D& draw, const TPostfixProgram& program, double& result, int& at) {
   constexpr double kThreshold = 1e-15;
   double stack[kProgramSize];
   int size = 0;
-  for (const TPostfixItem& item : program) {
+  for (at = 0; at < kProgramSize; ++at) {
+    const TPostfixItem& item = program[at];
     const std::uint8_t op = item.Op;
     if (op == '%') break;
     if (!IsProgramByte(op)) return kErrorEvalBadExpression;
@@ -227,9 +237,11 @@ const char* Walk(const TDraw3D& draw, const TPostfixProgram& program, double& re
 Outcome WalkOutcome(const TDraw3D& draw, const TPostfixProgram& program) {
   Outcome outcome;
   try {
-    if (const char* error = Walk(draw, program, outcome.value)) {
+    int at = 0;
+    if (const char* error = Walk(draw, program, outcome.value, at)) {
       outcome.kind = Outcome::kError;
       outcome.errorText = error;
+      outcome.failedItem = at;
     }
   } catch (const FloatFault& fault) {
     outcome.kind = Outcome::kFault;
@@ -249,19 +261,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TPostfixProgram& program = *programBox;
 
   const bool raw = size > 0 && data[0] == 0;
+  std::string text;
+  auto places = std::make_unique<TPostfixPlaces>();
+  ErrorPlace conversionPlace;
   if (raw) {
     FillRawProgram(data, size, program);
+    places->fill({});
   } else {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    text.assign(reinterpret_cast<const char*>(data), size);
     try {
-      BuildPostfix(*draw, text, errorText, program);
+      BuildPostfix(*draw, text, errorText, program, *places, conversionPlace);
     } catch (const FloatFault& fault) {
       FUZZ_CHECK(fault.Kind() == FaultKind::Overflow);  // a number beyond the double range
       return 0;
     }
+    // The places ride along: the plain conversion gives the same program and text.
+    std::string plainError;
+    auto plain = std::make_unique<TPostfixProgram>();
+    BuildPostfix(*draw, text, plainError, *plain);
+    FUZZ_CHECK(plainError == errorText);
+    if (errorText.empty()) {
+      for (int i = 0; i < kProgramSize; ++i) {
+        FUZZ_CHECK((*plain)[i].Op == program[i].Op);
+        FUZZ_CHECK(std::memcmp(&(*plain)[i].Value, &program[i].Value, sizeof(double)) == 0);
+        if (program[i].Op != '%') CheckInside((*places)[i], text);
+      }
+    }
   }
   const bool compiled = errorText.empty();
   FUZZ_CHECK(compiled || IsConversionError(errorText));
+  if (!compiled) {
+    FUZZ_CHECK(conversionPlace.Why != nullptr);
+    CheckInside(conversionPlace.Place, text);
+  }
   if (compiled && !raw) CheckProgramShape(program);
   const TPostfixProgram before = program;
 
@@ -271,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string handedIn = errorText;
     Outcome outcome;
     try {
-      outcome.value = EvaluatePostfix(*draw, program, errorText);
+      outcome.value = EvaluatePostfix(*draw, program, errorText, outcome.failedItem);
       if (!errorText.empty()) {
         outcome.kind = Outcome::kError;
         outcome.errorText = errorText;
@@ -291,10 +323,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(std::isfinite(outcome.value));
     } else if (outcome.kind == Outcome::kError) {
       FUZZ_CHECK(IsEvaluationError(outcome.errorText));
+      const ErrorPlace place =
+          EvaluationErrorPlace(program, *places, outcome.errorText, outcome.failedItem, text);
+      FUZZ_CHECK(place.Why != nullptr);
+      CheckInside(place.Place, text);
     }
     const Outcome walked = WalkOutcome(*draw, program);
     FUZZ_CHECK(outcome.kind == walked.kind);
     FUZZ_CHECK(outcome.errorText == walked.errorText);
+    FUZZ_CHECK(outcome.failedItem == walked.failedItem);
     if (outcome.kind == Outcome::kFault) FUZZ_CHECK(outcome.fault == walked.fault);
     if (outcome.kind == Outcome::kValue) {
       FUZZ_CHECK(std::memcmp(&outcome.value, &walked.value, sizeof(double)) == 0);

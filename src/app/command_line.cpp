@@ -8,9 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw_state.h"
+#include "error_report.h"
+#include "float_fault.h"
+#include "number_text.h"
 #include "picture_files.h"
 #include "plot_run.h"
 #include "render.h"
@@ -134,7 +138,51 @@ std::string HelpText(const std::vector<Option>& options) {
     help += "  " + names[i] + std::string(indent - 2 - names[i].size(), ' ');
     AppendWrapped(help, options[i].description, indent);
   }
+  AppendWrapped(help,
+                "\nEach field option's text is read as the panel reads its field; a text that is "
+                "not a number in full is read as far as it goes, with a warning.",
+                0);
+  help += "\nExit status:\n";
+  const std::pair<int, const char*> statuses[] = {
+      {kExitDrawn, "the whole mesh was drawn (or help or version shown)"},
+      {kExitRunStopped,
+       "an error text or a floating-point fault stopped the run: its text is the first line on "
+       "standard error, then where and why; the picture holds the curves completed before it"},
+      {kExitBadCommand, "a bad command line, or a picture that cannot be written"},
+  };
+  for (const auto& [status, meaning] : statuses) {
+    help += "  " + std::to_string(status) + "  ";
+    AppendWrapped(help, meaning, 5);
+  }
+  help += '\n';
+  help += FunctionLanguageAccount();
   return help;
+}
+
+// What the run knew beside the error text: the function with '^' under the failing
+// characters, and the English sentence.
+void Explain(const ErrorReport& report, std::ostream& errors) {
+  if (!report.Function.empty() && report.Place.Why != nullptr) {
+    const MarkedFunction marked = MarkFunction(report.Function, report.Place.Place);
+    errors << "  " << marked.Line << "\n  " << marked.Carets << '\n';
+  }
+  errors << ExplainError(report) << '\n';
+}
+
+// The panel reads a field that is not a number as far as it goes, silently; here the user is
+// told. A text whose digits leave the double range is left to the run, which faults on it.
+void WarnOfFieldsNotNumbers(std::map<std::string, std::string>& values, std::ostream& errors) {
+  for (const FieldOption& field : kFieldOptions) {
+    if (field.field == &PanelTexts::Rov || values.count(field.name) == 0) continue;
+    const std::string& text = values[field.name];
+    try {
+      const ParsedNumber number = ParseNumber(text);
+      if (number.ErrorPos == 0) continue;
+      errors << "graph3d: warning: --" << field.name << " '" << text << "' is read as "
+             << FormatNumber(number.Value) << '\n';
+    } catch (const FloatFault&) {
+    }
+  }
 }
 
 // The command line as given: the last value of each option, and the arguments that are none.
@@ -285,6 +333,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
   const RenderOutcome outcome = Render(*draw, texts, renderOptions);
   if (!outcome.Text.empty()) errors << outcome.Text << '\n';
+  if (outcome.Ending == RenderEnding::kError) Explain(outcome.Report, errors);
+  WarnOfFieldsNotNumbers(parsed.values, errors);
 
   std::string why;
   const bool written = kind == PictureKind::kSvg ? WriteTextFile(SvgText(vector), path, why)

@@ -302,7 +302,29 @@ bool TControl_Panel::ProcessMessages() {
 void TControl_Panel::ShowError(const std::string& text) {
   // The box opens over the image as it is: cleared, when the error comes before any curve.
   draw3D_->PresentChanges();
-  platform_.ShowErrorBox(QString::fromStdString(text));
+  platform_.ShowErrorBox(QString::fromStdString(text), QString());
+}
+
+void TControl_Panel::ReportError(const ErrorReport& report) {
+  draw3D_->PresentChanges();
+  platform_.ShowErrorBox(QString::fromStdString(report.Text),
+                         QString::fromStdString(ExplainError(report)));
+  if (report.Function.empty() || report.Place.Why == nullptr) return;
+  // Typed on during the run, the field may hold another text by now: then the place means
+  // nothing there.
+  const QString typed = EditRov->text();
+  if (typed.toStdString() != report.Function) return;
+  // Bytes of the UTF-8 text to characters of the field.
+  const std::string& function = report.Function;
+  const TextPlace place = report.Place.Place;
+  const auto characters = [&function](std::size_t from, std::size_t count) {
+    return static_cast<int>(QString::fromUtf8(function.substr(from, count)).size());
+  };
+  const int start = characters(0, static_cast<std::size_t>(place.Start));
+  const int length =
+      characters(static_cast<std::size_t>(place.Start), static_cast<std::size_t>(place.Length));
+  EditRov->setFocus(Qt::OtherFocusReason);
+  EditRov->setSelection(start, length);
 }
 
 }  // namespace graph3d

@@ -51,6 +51,9 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   void RepaintImage() override;
   bool ProcessMessages() override;
   void ShowError(const std::string& text) override;
+  // The box with the English explanation beneath its text; afterwards the function field has
+  // the focus, the failing characters selected.
+  void ReportError(const ErrorReport& report) override;
 
   // What the view window needs from the panel.
   PanelTexts CurrentTexts() override;

@@ -9,15 +9,17 @@
 namespace graph3d {
 namespace {
 
-void ShowModalBox(const QString& caption, const QString& text) {
+void ShowModalBox(const QString& caption, const QString& text,
+                  const QString& informativeText = {}) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  if (!informativeText.isEmpty()) box.setInformativeText(informativeText);
   box.exec();
 }
 
 }  // namespace
 
-void DesktopPlatform::ShowErrorBox(const QString& text) {
-  ShowModalBox(QStringLiteral("Error"), text);
+void DesktopPlatform::ShowErrorBox(const QString& text, const QString& informativeText) {
+  ShowModalBox(QStringLiteral("Error"), text, informativeText);
 }
 
 void DesktopPlatform::ShowFaultBox(const QString& text) {
@@ -47,6 +49,13 @@ QString DesktopPlatform::ChooseSavePath(QWidget* parent) {
 
 void DesktopPlatform::ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox::warning(parent, caption, text);
+}
+
+void DesktopPlatform::ShowTextBox(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, QString(), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::RichText);
+  box.setText(QStringLiteral("<pre>") + text.toHtmlEscaped() + QStringLiteral("</pre>"));
+  box.exec();
 }
 
 void ShowFault(Platform& platform, const char* faultText) {

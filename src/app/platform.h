@@ -17,7 +17,8 @@ class Platform {
  public:
   virtual ~Platform() = default;
   // Modal box captioned "Error" with the error icon and one OK button; returns when closed.
-  virtual void ShowErrorBox(const QString& text) = 0;
+  // The informative text, when not empty, stands beneath the text in smaller type.
+  virtual void ShowErrorBox(const QString& text, const QString& informativeText) = 0;
   // The default error handling's box, captioned with the application's title.
   virtual void ShowFaultBox(const QString& text) = 0;
   // Ends the message loop; the program ends as soon as the handlers running now return.
@@ -28,15 +29,18 @@ class Platform {
   // A modal warning with one OK button, for what went wrong outside the run (a picture that
   // could not be saved).
   virtual void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A modal box with one OK button that shows a text laid out in columns, in a fixed-pitch font.
+  virtual void ShowTextBox(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
 class DesktopPlatform final : public Platform {
  public:
-  void ShowErrorBox(const QString& text) override;
+  void ShowErrorBox(const QString& text, const QString& informativeText) override;
   void ShowFaultBox(const QString& text) override;
   void EndProgram() override;
   QString ChooseSavePath(QWidget* parent) override;
   void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) override;
+  void ShowTextBox(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 // The default error handling at the edge of an event handler: a fault abandons the handler,

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "error_report.h"
 #include "live_view.h"
 #include "picture_files.h"
 #include "render.h"
@@ -57,6 +58,9 @@ ViewWindow::ViewWindow(Platform& platform)
   AddMenuAction(QStringLiteral("Show Control Panel"), QKeySequence(), [this] {
     if (panel_ != nullptr) panel_->ShowPanel();
   });
+  contextMenu_->addSeparator();
+  AddMenuAction(QStringLiteral("Function Language…"), QKeySequence::HelpContents,
+                [this] { ShowFunctionLanguage(); });
 }
 
 ViewWindow::~ViewWindow() = default;
@@ -140,6 +144,11 @@ void ViewWindow::SavePicture() {
   if (!SavePictureTo(path, why))
     platform_.ShowWarningBox(this, QStringLiteral("Save Picture"),
                              QStringLiteral("Cannot save the picture to '%1': %2").arg(path, why));
+}
+
+void ViewWindow::ShowFunctionLanguage() {
+  platform_.ShowTextBox(this, QStringLiteral("Function Language"),
+                        QString::fromUtf8(FunctionLanguageAccount()));
 }
 
 void ViewWindow::CopyPicture() {

@@ -52,6 +52,8 @@ class ViewWindow final : public QWidget {
   void SavePicture();
   // "Copy Picture": the image onto the clipboard.
   void CopyPicture();
+  // "Function Language…": the account of the language the function is typed in.
+  void ShowFunctionLanguage();
   // PNG holds the image's bytes; a path ending in .svg gets the vector picture. False: why
   // says the system's reason. Neither the image nor the drawing state changes.
   bool SavePictureTo(const QString& path, QString& why) const;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "draw_state.h"
 
@@ -48,8 +49,27 @@ enum : std::uint8_t {
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kHalfPi = 1.5707963267948966;
 
+// Where something stands in the typed text: its first byte (from 0) and how many bytes.
+struct TextPlace {
+  int Start = 0;
+  int Length = 0;
+  friend bool operator==(const TextPlace&, const TextPlace&) = default;
+};
+
+// Where the check, the conversion or the evaluation failed, and why, as an English phrase
+// ("an operator follows another operator"). Why is null when nothing failed.
+struct ErrorPlace {
+  TextPlace Place;
+  const char* Why = nullptr;
+};
+
 // Returns kErrorBadExpression or the encoded expression.
 std::string EncodeExpression(const std::string& text);
+
+// The same, also saying where: on failure errorPlace holds the characters the check stopped
+// at; on success sources, when given, holds where each byte of the encoded expression came from.
+std::string EncodeExpression(const std::string& text, std::vector<TextPlace>* sources,
+                             ErrorPlace& errorPlace);
 
 // Scans one token of an encoded expression at the 1-based position. False beyond the end.
 // Numbers give kind '$' (value and length set) or '#' (not convertible); any other byte is
@@ -66,16 +86,36 @@ inline constexpr int kProgramSize = 256;
 inline constexpr int kOperatorStackSize = 255;
 using TPostfixProgram = std::array<TPostfixItem, kProgramSize>;
 
+// Where each item of a program came from in the typed text, index for index. Kept apart from
+// the program, so that evaluation walks the items alone.
+using TPostfixPlaces = std::array<TextPlace, kProgramSize>;
+
 // Checks, encodes and converts text. Afterwards errorText is empty and program holds the
 // function, or errorText is kErrorBadExpression, kErrorBadNumber or kErrorTooLong.
 // A number too large for a double raises the overflow fault.
 void BuildPostfix(const TDraw3D& draw, const std::string& text, std::string& errorText,
                   TPostfixProgram& program);
 
+// The same, also filling places for the program's items and, on an error, errorPlace.
+void BuildPostfix(const TDraw3D& draw, const std::string& text, std::string& errorText,
+                  TPostfixProgram& program, TPostfixPlaces& places, ErrorPlace& errorPlace);
+
 // Value of the program at the state's variables. Hands the three conversion errors back at
 // once; otherwise clears errorText and sets it at the first evaluation error (the result then
 // means nothing).
 double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std::string& errorText);
+
+// The same, also setting failedItem: the index of the item an evaluation error arose at
+// (kProgramSize when a program without an end marker ran out), or -1 when none did.
+double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std::string& errorText,
+                       int& failedItem);
+
+// Where the evaluation error errorText, arisen at failedItem, lies in the typed text the
+// program was converted from: the operator or function that failed; for a surplus of values,
+// the first operand without an operator before it; for a program with no value, the whole text.
+ErrorPlace EvaluationErrorPlace(const TPostfixProgram& program, const TPostfixPlaces& places,
+                                const std::string& errorText, int failedItem,
+                                const std::string& text);
 
 // x to the whole power n.
 double IntPower(std::int32_t n, double x);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "expression.h"
 
@@ -60,23 +61,70 @@ bool IsAccepted(char c) {
   return IsDigit(c) || IsNameLetter(c) || IsOperator(c) || c == '(' || c == ')' || c == '.';
 }
 
+// Bytes of the character starting at i: a UTF-8 sequence is marked as one character.
+std::size_t Utf8Length(const std::string& s, std::size_t i) {
+  std::size_t end = i + 1;
+  if (static_cast<unsigned char>(s[i]) >= 0xC0) {
+    while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+      ++end;
+  }
+  return end - i;
+}
+
+struct UnmatchedParenthesis {
+  std::size_t Position;
+  bool Opening;
+};
+
+// Counts that differ leave a ')' that drives the depth below zero, or else a '(' still open at
+// the end: the innermost one.
+UnmatchedParenthesis FindUnmatched(const std::string& s) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '(') {
+      open.push_back(i);
+    } else if (s[i] == ')') {
+      if (open.empty()) return {i, false};
+      open.pop_back();
+    }
+  }
+  return {open.empty() ? 0 : open.back(), true};
+}
+
 }  // namespace
 
 std::string EncodeExpression(const std::string& text) {
+  ErrorPlace unused;
+  return EncodeExpression(text, nullptr, unused);
+}
+
+std::string EncodeExpression(const std::string& text, std::vector<TextPlace>* sources,
+                             ErrorPlace& errorPlace) {
+  errorPlace = {};
   const std::string bad = kErrorBadExpression;
-  if (text.empty()) return bad;
+  const auto fail = [&](std::size_t start, std::size_t length, const char* why) {
+    errorPlace = {{static_cast<int>(start), static_cast<int>(length)}, why};
+    return bad;
+  };
+  if (text.empty()) return fail(0, 0, "the function is empty");
 
   // character := digit | name letter | operator | '(' | ')' | '.'   (after upper-casing, ','
   // read as '.')
   std::string s = text;
-  for (char& c : s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char& c = s[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == ',') c = '.';
-    if (!IsAccepted(c)) return bad;
+    if (!IsAccepted(c)) return fail(i, Utf8Length(s, i), "a character the language does not know");
   }
 
   std::string encoded;
   encoded.reserve(s.size());
+  if (sources) sources->clear();
+  const auto emit = [&](char byte, std::size_t start, std::size_t length) {
+    encoded += byte;
+    if (sources) sources->push_back({static_cast<int>(start), static_cast<int>(length)});
+  };
   std::size_t opening = 0;
   std::size_t closing = 0;
   const std::size_t n = s.size();
@@ -89,29 +137,31 @@ std::string EncodeExpression(const std::string& text) {
 
     if (c == '(') {
       ++opening;
-      encoded += c;
+      emit(c, i, 1);
       ++i;
     } else if (c == ')') {
       ++closing;
-      encoded += c;
+      emit(c, i, 1);
       ++i;
     } else if (IsOperator(c)) {
       // operator := op, not followed by ')' or another operator
-      if (next == ')' || IsOperator(next)) return bad;
+      if (next == ')') return fail(i, 2, "an operator right before ')'");
+      if (IsOperator(next)) return fail(i, 2, "an operator follows another operator");
       if (signPlace && c == '-') {
-        encoded += static_cast<char>(kCodeUnaryMinus);
+        emit(static_cast<char>(kCodeUnaryMinus), i, 1);
       } else if (!(signPlace && c == '+')) {
-        encoded += c;
+        emit(c, i, 1);
       }
       ++i;
     } else if (c == '.') {
       // point := (digit | '.') '.' (digit | '.')
       const auto numberChar = [](char d) { return IsDigit(d) || d == '.'; };
-      if (i == 0 || i + 1 >= n || !numberChar(s[i - 1]) || !numberChar(next)) return bad;
-      encoded += c;
+      if (i == 0 || i + 1 >= n || !numberChar(s[i - 1]) || !numberChar(next))
+        return fail(i, 1, "a decimal point without digits on both sides");
+      emit(c, i, 1);
       ++i;
     } else if (IsDigit(c)) {
-      encoded += c;
+      emit(c, i, 1);
       ++i;
     } else if (IsIn(kNameStarters, c)) {
       // name := variable | function '(' | "PI"
@@ -120,29 +170,37 @@ std::string EncodeExpression(const std::string& text) {
         ++end;
       const std::string_view name(s.data() + i, end - i);
       if (name.size() == 1) {
-        if (!IsIn(kVariables, c)) return bad;
-        encoded += c;
+        if (!IsIn(kVariables, c)) return fail(i, 1, "a letter that is no variable");
+        emit(c, i, 1);
       } else {
         std::size_t entry = 0;
         while (entry < kSearchedFunctionNames && FunctionNames[entry].Text != name)
           ++entry;
         if (entry < kSearchedFunctionNames) {
-          if (end >= n || s[end] != '(') return bad;
-          encoded += static_cast<char>(FunctionNames[entry].Code);
+          if (end >= n || s[end] != '(') return fail(i, name.size(), "a function without '('");
+          emit(static_cast<char>(FunctionNames[entry].Code), i, name.size());
         } else if (name == FunctionNames[kSearchedFunctionNames].Text) {
-          encoded += 'P';
+          emit('P', i, name.size());
         } else {
-          return bad;
+          return fail(i, name.size(), "a name the language does not know");
         }
       }
       i = end;
     } else {
-      return bad;  // B, I, O or Q starting a name
+      // B, I, O or Q starting a name
+      std::size_t end = i;
+      while (end < n && IsNameLetter(s[end]))
+        ++end;
+      return fail(i, end - i, "a name the language does not know");
     }
   }
 
   // Only the counts are compared here; the order is the conversion's business.
-  if (opening != closing) return bad;
+  if (opening != closing) {
+    const UnmatchedParenthesis unmatched = FindUnmatched(s);
+    return fail(unmatched.Position, 1,
+                unmatched.Opening ? "a '(' that is never closed" : "a ')' without its '('");
+  }
   return encoded;
 }
 

@@ -5,9 +5,12 @@
 // taken in double: their result is the very value stored, the double versions are within an
 // ulp (nearly always correctly rounded), and the long double ones cost about ten times as much
 // here, at every grid point.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "expression.h"
 #include "float_fault.h"
@@ -109,17 +112,31 @@ inline const char* Binary(double& x, double y) {
   return nullptr;
 }
 
-// A binary operator on the stack that ends below next: pops the right operand and leaves the result
-// in place of the left one.
-template <std::uint8_t kOp>
-inline const char* PopAndApply(const double* stack, double*& next) {
-  if (next - stack < 2) return kErrorEvalBadExpression;
-  --next;
-  return Binary<kOp>(next[-1], next[0]);
+// Not a binary operator: nothing was applied.
+constexpr char kNotBinary[] = "";
+
+// The one dispatch of the binary operators: x := x op y, null, or the error text, or kNotBinary
+// when op is none of the five.
+[[gnu::always_inline]] inline const char* ApplyBinary(std::uint8_t op, double& x, double y) {
+  switch (op) {
+    case '+':
+      return Binary<'+'>(x, y);
+    case '-':
+      return Binary<'-'>(x, y);
+    case '*':
+      return Binary<'*'>(x, y);
+    case '/':
+      return Binary<'/'>(x, y);
+    case '^':
+      return Binary<'^'>(x, y);
+    default:
+      return kNotBinary;
+  }
 }
 
-// Null on success, otherwise the error text; result is set only on success. Inlined into its one
-// caller: the call would cost as much as a short function's items.
+// Null on success, otherwise the error text; result is set only on success, item only on an
+// error: the item the error arose at, or the end of a program without an end marker. Inlined
+// into its callers: the call would cost as much as a short function's items.
 //
 // One flat switch, and the operands addressed in place: every value on the stack is a finite double
 // (each push is checked), so an operator reads its operands and overwrites the lower one. An
@@ -127,12 +144,12 @@ inline const char* PopAndApply(const double* stack, double*& next) {
 // operand straight away, which is what pushing and popping it would come to.
 template <bool kEndMarkerLast>
 [[gnu::always_inline]] inline const char* Run(const TDraw3D& draw, const TPostfixProgram& program,
-                                              double& result) {
+                                              double& result, const TPostfixItem*& item) {
   double stack[kProgramSize];  // each item pushes at most one value
   double* next = stack;        // above the top value
   const TPostfixItem* const end = program.data() + program.size();
 
-  for (const TPostfixItem* item = program.data(); kEndMarkerLast || item != end; ++item) {
+  for (item = program.data(); kEndMarkerLast || item != end; ++item) {
     double operand;
     switch (item->Op) {
       case '%':
@@ -168,23 +185,6 @@ template <bool kEndMarkerLast>
       case 'N':
         operand = draw.VarN;
         break;
-
-      // Binary operators: the right operand is popped, the left one takes the result.
-      case '+':
-        if (const char* error = PopAndApply<'+'>(stack, next)) return error;
-        continue;
-      case '-':
-        if (const char* error = PopAndApply<'-'>(stack, next)) return error;
-        continue;
-      case '*':
-        if (const char* error = PopAndApply<'*'>(stack, next)) return error;
-        continue;
-      case '/':
-        if (const char* error = PopAndApply<'/'>(stack, next)) return error;
-        continue;
-      case '^':
-        if (const char* error = PopAndApply<'^'>(stack, next)) return error;
-        continue;
 
       // Functions: x is the argument and the place of the result.
       case kCodeUnaryMinus:
@@ -273,8 +273,16 @@ template <bool kEndMarkerLast>
         continue;
       }
 
-      default:  // no byte a conversion produces
-        return kErrorEvalBadExpression;
+      // Binary operators: the right operand is popped, the left one takes the result. Any other
+      // byte is none a conversion produces.
+      default: {
+        if (next - stack < 2) return kErrorEvalBadExpression;
+        const char* error = ApplyBinary(item->Op, next[-2], next[-1]);
+        if (error == kNotBinary) return kErrorEvalBadExpression;
+        if (error) return error;
+        --next;
+        continue;
+      }
     }
 
     // An operand, checked as StoreDouble checks what it stores.
@@ -283,60 +291,23 @@ template <bool kEndMarkerLast>
     // two at once and only its result is pushed. A number is not an end marker, so with one
     // last the operator's item is still inside the program.
     if ((kEndMarkerLast || end - item > 2) && item[1].Op == '$') {
-      const char* error = nullptr;
-      bool combined = true;
-      switch (item[2].Op) {
-        case '+':
-          error = Binary<'+'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '-':
-          error = Binary<'-'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '*':
-          error = Binary<'*'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '/':
-          error = Binary<'/'>(operand, CheckedValue(item[1].Value));
-          break;
-        case '^':
-          error = Binary<'^'>(operand, CheckedValue(item[1].Value));
-          break;
-        default:
-          combined = false;
-          break;
-      }
-      if (combined) {
+      // The number is checked even when no operator follows: it is the next item and would
+      // fault the same way one step later, with nothing in between.
+      const char* error = ApplyBinary(item[2].Op, operand, CheckedValue(item[1].Value));
+      if (error != kNotBinary) {
+        item += 2;  // the number and the operator are done
         if (error) return error;
         *next++ = operand;
-        item += 2;  // the number and the operator are done
         continue;
       }
     }
     if (next != stack && (kEndMarkerLast || item + 1 != end)) {
-      const char* error = nullptr;
-      switch (item[1].Op) {
-        case '+':
-          error = Binary<'+'>(next[-1], operand);
-          break;
-        case '-':
-          error = Binary<'-'>(next[-1], operand);
-          break;
-        case '*':
-          error = Binary<'*'>(next[-1], operand);
-          break;
-        case '/':
-          error = Binary<'/'>(next[-1], operand);
-          break;
-        case '^':
-          error = Binary<'^'>(next[-1], operand);
-          break;
-        default:
-          *next++ = operand;
-          continue;
+      const char* error = ApplyBinary(item[1].Op, next[-1], operand);
+      if (error != kNotBinary) {
+        ++item;  // the operator is done
+        if (error) return error;
+        continue;
       }
-      if (error) return error;
-      ++item;  // the operator is done
-      continue;
     }
     *next++ = operand;
   }
@@ -359,10 +330,10 @@ long double SquaringPower(std::uint32_t count, double x) {
   }
 }
 
-}  // namespace
-
-double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program,
-                       std::string& errorText) {
+// Both forms of EvaluatePostfix, each with its own copy of the walk.
+[[gnu::always_inline]] inline double Evaluate(const TDraw3D& draw, const TPostfixProgram& program,
+                                              std::string& errorText, int& failedItem) {
+  failedItem = -1;
   if (!errorText.empty()) {
     if (errorText == kErrorBadExpression || errorText == kErrorBadNumber ||
         errorText == kErrorTooLong) {
@@ -371,15 +342,130 @@ double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program,
     errorText.clear();
   }
   double result = 0.0;
+  const TPostfixItem* item = nullptr;
   // A program whose last item is an end marker ends at an end marker: the walk needs no test
   // for the end of the array. Any program converted by BuildPostfix is one.
-  const char* error = program.back().Op == '%' ? Run<true>(draw, program, result)
-                                               : Run<false>(draw, program, result);
+  const char* error = program.back().Op == '%' ? Run<true>(draw, program, result, item)
+                                               : Run<false>(draw, program, result, item);
   if (error) {
     errorText = error;
+    failedItem = static_cast<int>(item - program.data());
     return 0.0;
   }
   return result;
+}
+
+// How many values an item takes from the stack; -1 for a byte no conversion produces.
+int Operands(std::uint8_t op) {
+  switch (op) {
+    case '$':
+    case 'X':
+    case 'Y':
+    case 'Z':
+    case 'K':
+    case 'T':
+    case 'R':
+    case 'S':
+    case 'N':
+      return 0;
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '^':
+      return 2;
+    default:
+      return op >= kCodeUnaryMinus && op <= kCodeFactorial ? 1 : -1;
+  }
+}
+
+// What failed the domain test of the operator or function that reports errorText.
+const char* DomainWhy(const std::string& errorText) {
+  struct Why {
+    const char* Text;
+    const char* Why;
+  };
+  static constexpr Why kWhys[] = {
+      {kErrorDivisionByZero, "a divisor smaller than 1e-15 in size"},
+      {kErrorRealPowerBase, "a base of at most 1e-15 under an exponent that is not whole"},
+      {kErrorLogArgument, "an argument of at most 1e-15"},
+      {kErrorTangent, "a cosine within 1e-15 of zero"},
+      {kErrorSqrtArgument, "a negative argument"},
+      {kErrorArcsinArgument, "an argument outside -1 to 1"},
+      {kErrorArccosArgument, "an argument outside -1 to 1"},
+      {kErrorFactorialArgument, "an argument that is negative or not whole"},
+  };
+  for (const Why& why : kWhys)
+    if (errorText == why.Text) return why.Why;
+  return nullptr;
+}
+
+// The typed characters of the items first to last.
+TextPlace Span(const TPostfixPlaces& places, int first, int last) {
+  int start = places[first].Start;
+  int end = start + places[first].Length;
+  for (int i = first + 1; i <= last; ++i) {
+    start = std::min(start, places[i].Start);
+    end = std::max(end, places[i].Start + places[i].Length);
+  }
+  return {start, end - start};
+}
+
+// Parentheses are no items: a span ending inside a function's argument takes in the ')'s that
+// close it.
+TextPlace Balanced(const std::string& text, TextPlace place) {
+  int depth = 0;
+  for (int i = place.Start; i < place.Start + place.Length; ++i)
+    depth += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+  while (depth > 0 && place.Start + place.Length < static_cast<int>(text.size()) &&
+         text[place.Start + place.Length] == ')') {
+    ++place.Length;
+    --depth;
+  }
+  return place;
+}
+
+}  // namespace
+
+double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program,
+                       std::string& errorText) {
+  int failedItem;
+  return Evaluate(draw, program, errorText, failedItem);
+}
+
+double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std::string& errorText,
+                       int& failedItem) {
+  return Evaluate(draw, program, errorText, failedItem);
+}
+
+// Only the shape of the stack matters here, not its values: each entry remembers the first item
+// of the expression that left it, so a surplus can be traced to where it begins.
+ErrorPlace EvaluationErrorPlace(const TPostfixProgram& program, const TPostfixPlaces& places,
+                                const std::string& errorText, int failedItem,
+                                const std::string& text) {
+  if (failedItem < 0) return {};
+  const int end = std::min(failedItem, kProgramSize);
+  if (errorText != kErrorEvalBadExpression) {
+    if (end == kProgramSize) return {};
+    return {places[end], DomainWhy(errorText)};
+  }
+  if (end < kProgramSize && program[end].Op != '%') {
+    if (Operands(program[end].Op) < 0) return {places[end], "an item no conversion produces"};
+    return {places[end], "an operator or function without its operand"};
+  }
+  std::vector<int> firstItems;
+  for (int i = 0; i < end; ++i) {
+    int first = i;
+    for (int k = Operands(program[i].Op); k > 0 && !firstItems.empty(); --k) {
+      first = firstItems.back();
+      firstItems.pop_back();
+    }
+    firstItems.push_back(first);
+  }
+  if (firstItems.size() < 2) return {{0, static_cast<int>(text.size())}, "nothing to compute"};
+  const int last = firstItems.size() > 2 ? firstItems[2] - 1 : end - 1;
+  return {Balanced(text, Span(places, firstItems[1], last)),
+          "an operand without an operator before it"};
 }
 
 double IntPower(std::int32_t n, double x) {

@@ -2,6 +2,7 @@
 // operator stack. Numbers and pi become ready-made values here, so evaluation never sees text.
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "expression.h"
 #include "number_text.h"
@@ -41,26 +42,33 @@ bool Releases(std::uint8_t incoming, std::uint8_t top) {
   }
 }
 
+constexpr char kWhyTooLong[] = "more items than a program holds";
+
 class Converter {
  public:
-  explicit Converter(TPostfixProgram& program) : program_(program) { program_.fill({}); }
+  Converter(TPostfixProgram& program, TPostfixPlaces& places, const std::vector<TextPlace>& sources)
+      : program_(program), places_(places), sources_(sources) {
+    program_.fill({});
+    places_.fill({});
+  }
 
-  // Null on success, otherwise the error text.
+  // Null on success, otherwise the error text; then errorPlace() says where.
   const char* Run(const std::string& encoded) {
     int position = 1;
     double value = 0.0;
     std::uint8_t kind = 0;
     int length = 0;
     while (ReadToken(encoded, position, value, kind, length)) {
+      const TextPlace place = Source(position, kind == '$' || kind == '#' ? length : 1);
       switch (kind) {
         case '$':
-          if (!Append('$', value)) return kErrorTooLong;
+          if (!Append('$', value, place)) return kErrorTooLong;
           position += length;
           continue;
         case '#':
-          return kErrorBadNumber;
+          return Fail(kErrorBadNumber, place, "a number with more than one decimal point");
         case 'P':
-          if (!Append('$', kPi)) return kErrorTooLong;
+          if (!Append('$', kPi, place)) return kErrorTooLong;
           break;
         case 'K':
         case 'N':
@@ -70,26 +78,27 @@ class Converter {
         case 'X':
         case 'Y':
         case 'Z':
-          if (!Append(kind, 0.0)) return kErrorTooLong;
+          if (!Append(kind, 0.0, place)) return kErrorTooLong;
           break;
         case '(':
-          if (!Push('(')) return kErrorTooLong;
+          if (!Push('(', place)) return kErrorTooLong;
           break;
         case ')':
           while (stackSize_ > 0 && stack_[stackSize_ - 1] != '(') {
             if (!Pop()) return kErrorTooLong;
           }
-          if (stackSize_ == 0) return kErrorBadExpression;
+          if (stackSize_ == 0) return Fail(kErrorBadExpression, place, "a ')' without its '('");
           --stackSize_;
           break;
         default:
           if (!IsBinaryOperator(kind) && kind != kCodeUnaryMinus && !IsFunctionCode(kind)) {
-            return kErrorBadExpression;  // not a byte of an encoded expression
+            // not a byte of an encoded expression
+            return Fail(kErrorBadExpression, place, "a character the language does not know");
           }
           while (stackSize_ > 0 && Releases(kind, stack_[stackSize_ - 1])) {
             if (!Pop()) return kErrorTooLong;
           }
-          if (!Push(kind)) return kErrorTooLong;
+          if (!Push(kind, place)) return kErrorTooLong;
           break;
       }
       ++position;
@@ -97,32 +106,62 @@ class Converter {
     while (stackSize_ > 0 && stack_[stackSize_ - 1] != '(') {
       if (!Pop()) return kErrorTooLong;
     }
-    return stackSize_ == 0 ? nullptr : kErrorBadExpression;
+    if (stackSize_ == 0) return nullptr;
+    return Fail(kErrorBadExpression, stackPlaces_[stackSize_ - 1], "a '(' that is never closed");
   }
 
+  const ErrorPlace& errorPlace() const { return errorPlace_; }
+
  private:
-  bool Append(std::uint8_t op, double value) {
-    if (output_ >= kMaxProgramItems) return false;
+  // The typed characters of the token at the 1-based position of the encoded expression.
+  TextPlace Source(int position, int length) const {
+    const std::size_t first = static_cast<std::size_t>(position) - 1;
+    const std::size_t last = first + static_cast<std::size_t>(length) - 1;
+    if (last >= sources_.size()) return {};
+    const TextPlace& end = sources_[last];
+    return {sources_[first].Start, end.Start + end.Length - sources_[first].Start};
+  }
+
+  const char* Fail(const char* text, TextPlace place, const char* why) {
+    errorPlace_ = {place, why};
+    return text;
+  }
+
+  // A full program or stack names the item that did not fit.
+  bool Append(std::uint8_t op, double value, TextPlace place) {
+    if (output_ >= kMaxProgramItems) {
+      Fail(kErrorTooLong, place, kWhyTooLong);
+      return false;
+    }
+    places_[output_] = place;
     program_[output_++] = {op, value};
     return true;
   }
 
-  bool Push(std::uint8_t op) {
-    if (stackSize_ >= kOperatorStackSize) return false;
+  bool Push(std::uint8_t op, TextPlace place) {
+    if (stackSize_ >= kOperatorStackSize) {
+      Fail(kErrorTooLong, place, "more operators and parentheses waiting than the stack holds");
+      return false;
+    }
+    stackPlaces_[stackSize_] = place;
     stack_[stackSize_++] = op;
     return true;
   }
 
   // Moves the top entry into the program; on a full program it stays on the stack.
   bool Pop() {
-    if (!Append(stack_[stackSize_ - 1], 0.0)) return false;
+    if (!Append(stack_[stackSize_ - 1], 0.0, stackPlaces_[stackSize_ - 1])) return false;
     --stackSize_;
     return true;
   }
 
   TPostfixProgram& program_;
+  TPostfixPlaces& places_;
+  const std::vector<TextPlace>& sources_;
+  ErrorPlace errorPlace_;
   int output_ = 0;
   std::uint8_t stack_[kOperatorStackSize] = {};
+  TextPlace stackPlaces_[kOperatorStackSize] = {};
   int stackSize_ = 0;
 };
 
@@ -146,16 +185,25 @@ bool ReadToken(const std::string& encoded, int position, double& value, std::uin
   return true;
 }
 
-void BuildPostfix(const TDraw3D& /*draw*/, const std::string& text, std::string& errorText,
+void BuildPostfix(const TDraw3D& draw, const std::string& text, std::string& errorText,
                   TPostfixProgram& program) {
-  const std::string encoded = EncodeExpression(text);
+  TPostfixPlaces places;
+  ErrorPlace errorPlace;
+  BuildPostfix(draw, text, errorText, program, places, errorPlace);
+}
+
+void BuildPostfix(const TDraw3D& /*draw*/, const std::string& text, std::string& errorText,
+                  TPostfixProgram& program, TPostfixPlaces& places, ErrorPlace& errorPlace) {
+  std::vector<TextPlace> sources;
+  const std::string encoded = EncodeExpression(text, &sources, errorPlace);
   if (encoded == kErrorBadExpression || encoded == kErrorBadNumber) {
     errorText = encoded;
     return;
   }
-  Converter converter(program);
+  Converter converter(program, places, sources);
   const char* error = converter.Run(encoded);
   errorText = error != nullptr ? error : "";
+  errorPlace = error != nullptr ? converter.errorPlace() : ErrorPlace{};
 }
 
 }  // namespace graph3d

@@ -1,8 +1,10 @@
 #include "plot_run.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "axes.h"
@@ -31,6 +33,16 @@ struct RunInputs {
   double Alfa = 0.0;
   double Beta = 0.0;
   std::string Rov;
+  std::array<std::string, 4> LimitTexts;  // for the refusal's report
+};
+
+// The function as compiled once per run, with where each item came from. The places are only
+// read after an error, and kept off the stack, which nested runs fill.
+struct CompiledFunction {
+  std::string Text;
+  TPostfixProgram Program;
+  std::unique_ptr<TPostfixPlaces> Places = std::make_unique<TPostfixPlaces>();
+  ErrorPlace ConversionError;
 };
 
 // Each field is stored as soon as it is converted, so an overflow in a later field leaves
@@ -50,6 +62,7 @@ RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   inputs.Beta = FieldValue(texts.Beta);
   draw.CenterDist = FieldValue(texts.D);
   inputs.Rov = texts.Rov;
+  inputs.LimitTexts = {texts.BoundX1, texts.BoundX2, texts.BoundY1, texts.BoundY2};
   return inputs;
 }
 
@@ -102,6 +115,39 @@ constexpr Family kCurvesOfConstantY{
     .Across = true,
 };
 
+// An error of the function: a conversion error handed back by the first evaluation, or an
+// evaluation error at the current grid point. The reports are made in frames of their own,
+// which exist only on the way out of a run: nested runs stack the run's frames, not these.
+[[gnu::noinline]] void ReportFunctionError(PlotHost& host, const TDraw3D& draw,
+                                           const CompiledFunction& function,
+                                           const std::string& errorText, int failedItem) {
+  ErrorReport report;
+  report.Text = errorText;
+  report.Function = function.Text;
+  if (failedItem < 0) {
+    report.Place = function.ConversionError;
+  } else {
+    report.Place = EvaluationErrorPlace(function.Program, *function.Places, errorText, failedItem,
+                                        function.Text);
+    report.AtGridPoint = true;
+    report.X = draw.VarX;
+    report.Y = draw.VarY;
+  }
+  host.ReportError(report);
+}
+
+[[gnu::noinline]] void ReportLimitsError(PlotHost& host, const TDraw3D& draw,
+                                         const PlotBounds& bounds,
+                                         const std::array<std::string, 4>& texts) {
+  ErrorReport report;
+  report.Text = kErrorLimitsMustDiffer;
+  report.LimitTexts = texts;
+  report.Limits = {bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2};
+  report.NoStepX = draw.StepX == 0.0;
+  report.NoStepY = draw.StepY == 0.0;
+  host.ReportError(report);
+}
+
 // The axes of what the run evaluated, shown at once. A box the projection cannot take (a fault
 // while laying it out) leaves them out; the run's own outcome stands.
 void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
@@ -135,11 +181,12 @@ bool SameBits(double a, double b) {
 // afterCurve, which may end the family. The run draws and repaints; the hidden-line pre-pass
 // only collects the points. A height the pre-pass evaluated at the very same x and y is taken
 // as it is: evaluating it again would give the same value and would be most of what hidden
-// lines cost.
+// lines cost. On an error, draw's variables are still those of the failing point.
 template <class OnCurve, class AfterCurve>
 FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
-                     std::string& errorText, const Family& family, const SurfaceGrid* known,
-                     ZRange* evaluated, OnCurve&& onCurve, AfterCurve&& afterCurve) {
+                     std::string& errorText, int& failedItem, const Family& family,
+                     const SurfaceGrid* known, ZRange* evaluated, OnCurve&& onCurve,
+                     AfterCurve&& afterCurve) {
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
@@ -154,7 +201,7 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
       if (seen != nullptr && SameBits(seen->X, point.X) && SameBits(seen->Y, point.Y)) {
         point.Z = seen->Z;
       } else {
-        point.Z = EvaluatePostfix(draw, program, errorText);
+        point.Z = EvaluatePostfix(draw, program, errorText, failedItem);
         // The curve in progress is dropped; the completed ones stay on the image.
         if (!errorText.empty()) return FamilyEnd::kError;
       }
@@ -180,10 +227,12 @@ struct RunDrawing {
 
 // False when the run must end: an error text was shown, or the program is ending.
 bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options,
-                const RunDrawing& drawing, const TPostfixProgram& program, std::string& errorText,
+                const RunDrawing& drawing, const CompiledFunction& function, std::string& errorText,
                 const Family& family, ZRange& evaluated) {
+  int failedItem = -1;
   const FamilyEnd end = WalkFamily(
-      draw, bounds, program, errorText, family, drawing.Known, options.Axes ? &evaluated : nullptr,
+      draw, bounds, function.Program, errorText, failedItem, family, drawing.Known,
+      options.Axes ? &evaluated : nullptr,
       [&](int count) {
         if (drawing.Drawer != nullptr)
           drawing.Drawer->DrawCurve(draw, draw.Curve, count);
@@ -197,7 +246,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
       });
   if (end == FamilyEnd::kError) {
     DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
-    host.ShowError(errorText);
+    ReportFunctionError(host, draw, function, errorText, failedItem);
   }
   return end == FamilyEnd::kCompleted;
 }
@@ -208,9 +257,10 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
 SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
                            std::string errorText) {
   SurfaceGrid grid;
+  int failedItem = -1;
   try {
     WalkFamily(
-        draw, bounds, program, errorText, kCurvesOfConstantX, nullptr, nullptr,
+        draw, bounds, program, errorText, failedItem, kCurvesOfConstantX, nullptr, nullptr,
         [&](int count) { grid.AddCurve(draw.Curve, count); }, [] { return true; });
   } catch (const FloatFault&) {
     // The completed curves are the known surface.
@@ -234,22 +284,24 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   draw.StepY = GridStep(bounds.BoundY1, bounds.BoundY2, options.MeshDivisions);
   // A zero step would never leave its bounds: refuse the domain before anything is drawn.
   if (draw.StepX == 0.0 || draw.StepY == 0.0) {
-    host.ShowError(kErrorLimitsMustDiffer);
+    ReportLimitsError(host, draw, bounds, inputs.LimitTexts);
     return;
   }
   draw.VarX = bounds.BoundX1;
 
   // Compiled once; a compile error comes back from the first evaluation.
   std::string errorText;
-  TPostfixProgram program;
-  BuildPostfix(draw, inputs.Rov, errorText, program);
+  CompiledFunction function;
+  function.Text = inputs.Rov;
+  BuildPostfix(draw, function.Text, errorText, function.Program, *function.Places,
+               function.ConversionError);
 
   RunDrawing drawing{.Drawer = options.Drawer};
   SurfaceGrid surface;
   std::optional<SurfaceDepth> depth;
   std::optional<HiddenLineDrawer> hidden;
   if (options.HiddenLines) {
-    surface = CollectSurface(draw, bounds, program, errorText);
+    surface = CollectSurface(draw, bounds, function.Program, errorText);
     depth.emplace(draw, surface);
     hidden.emplace(*depth, options.Drawer);
     drawing = {.Drawer = &*hidden, .Known = &surface, .Depth = &*depth};
@@ -258,11 +310,11 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
 
   ZRange evaluated;
   try {
-    if (!DrawFamily(draw, bounds, host, options, drawing, program, errorText, kCurvesOfConstantX,
+    if (!DrawFamily(draw, bounds, host, options, drawing, function, errorText, kCurvesOfConstantX,
                     evaluated))
       return;
     draw.VarY = bounds.BoundY1;
-    if (!DrawFamily(draw, bounds, host, options, drawing, program, errorText, kCurvesOfConstantY,
+    if (!DrawFamily(draw, bounds, host, options, drawing, function, errorText, kCurvesOfConstantY,
                     evaluated))
       return;
   } catch (const FloatFault&) {

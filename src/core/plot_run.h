@@ -6,6 +6,7 @@
 #include <string>
 
 #include "draw_state.h"
+#include "error_report.h"
 
 namespace graph3d {
 
@@ -56,6 +57,8 @@ class PlotHost {
   virtual bool ProcessMessages() = 0;
   // The modal "Error" box; returns when it is closed.
   virtual void ShowError(const std::string& text) = 0;
+  // The same box, told what the run knows beside the text; by default the text alone.
+  virtual void ReportError(const ErrorReport& report) { ShowError(report.Text); }
 };
 
 struct ProjectedSegment;
@@ -92,7 +95,7 @@ struct PlotOptions {
   bool Axes = false;
 };
 
-// The run. Expression errors and the refused domain end it through host.ShowError; a
+// The run. Expression errors and the refused domain end it through host.ReportError; a
 // FloatFault propagates to the caller, which shows it as the default error handling does.
 // Bounds whose step comes out zero are refused with kErrorLimitsMustDiffer before the first
 // curve; a curve never holds more than kCurveCapacity points, nor a family more than

@@ -24,10 +24,15 @@ class RenderHost final : public PlotHost {
     return false;
   }
   void ShowError(const std::string& text) override { error_ = text; }
+  void ReportError(const ErrorReport& report) override {
+    report_ = report;
+    ShowError(report.Text);
+  }
 
   int CompletedCurves() const { return completedCurves_; }
   bool Stopped() const { return stopped_; }
   const std::string& Error() const { return error_; }
+  const ErrorReport& Report() const { return report_; }
 
  private:
   const PanelTexts& texts_;
@@ -35,6 +40,7 @@ class RenderHost final : public PlotHost {
   int completedCurves_ = 0;
   bool stopped_ = false;
   std::string error_;
+  ErrorReport report_;
 };
 
 }  // namespace
@@ -61,6 +67,7 @@ RenderOutcome Render(TDraw3D& draw, const PanelTexts& texts, const RenderOptions
   if (!host.Error().empty()) {
     outcome.Ending = RenderEnding::kError;
     outcome.Text = host.Error();
+    outcome.Report = host.Report();
   } else if (host.Stopped()) {
     outcome.Ending = RenderEnding::kStopped;
   }

@@ -38,6 +38,8 @@ struct RenderOutcome {
   RenderEnding Ending = RenderEnding::kDrawn;
   // The box's text exactly as shown: the error text, or the fault's text with its full stop.
   std::string Text;
+  // For an error text, what the run knew beside it: place, grid point, limits.
+  ErrorReport Report;
   // Curves drawn and presented before the run ended.
   int CompletedCurves = 0;
 };

@@ -36,9 +36,19 @@ class RecordingPlatform final : public Platform {
   // Called as a box would open, before it is recorded.
   std::function<void()> onBox;
 
-  void ShowErrorBox(const QString& text) override {
+  // Beside each error box's text, its informative text (empty when it has none).
+  std::vector<QString> errorInformativeTexts;
+  void ShowErrorBox(const QString& text, const QString& informativeText) override {
     if (onBox) onBox();
     errorBoxes.push_back(text);
+    errorInformativeTexts.push_back(informativeText);
+    if (whileErrorBoxOpen) whileErrorBoxOpen();
+  }
+  // What the user does before closing an error box.
+  std::function<void()> whileErrorBoxOpen;
+  std::vector<QString> textBoxes;
+  void ShowTextBox(QWidget*, const QString& caption, const QString& text) override {
+    textBoxes.push_back(caption + ": " + text);
   }
   void ShowFaultBox(const QString& text) override {
     if (onBox) onBox();

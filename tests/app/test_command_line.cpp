@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "core_pictures.h"
 #include "desktop_entry.h"
+#include "error_report.h"
 #include "float_fault.h"
 #include "picture_files.h"
 #include "plot_run.h"
@@ -71,6 +72,12 @@ Outcome RunWith(const std::vector<std::string>& options) {
   run.out = out.str();
   run.errors = errors.str();
   return run;
+}
+
+// Standard error's first line, which holds the exact text a box would show.
+std::string FirstLine(const std::string& text) {
+  const std::size_t end = text.find('\n');
+  return end == std::string::npos ? text : text.substr(0, end + 1);
 }
 
 struct RenderCase {
@@ -178,7 +185,7 @@ TEST(CommandLine, WritesThePictureTheCoreDraws) {
     options.insert(options.end(), c.options.begin(), c.options.end());
     const Outcome run = RunWith(options);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(FirstLine(run.errors), c.errors);
     EXPECT_EQ(run.out, "");
 
     std::unique_ptr<TDraw3D> expected;
@@ -341,6 +348,103 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(version.status, kExitDrawn);
     EXPECT_EQ(version.out.rfind("graph3d ", 0), 0u) << version.out;
   }
+}
+
+// After the exact text: the function with '^' under the failing characters and the English
+// sentence; then a warning for each field option that is not a number in full.
+TEST(CommandLine, ExplainsTheErrorAndWarnsOfFieldsReadOtherThanTyped) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int status;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"conversion error",
+       {"--function", "sin(x)*exq(y)"},
+       kExitRunStopped,
+       "Chybny vyraz\n"
+       "  sin(x)*exq(y)\n"
+       "         ^^^\n"
+       "Bad expression in 'sin(x)*exq(y)': a name the language does not know, at \"exq\" "
+       "(character 8).\n"},
+      {"evaluation error at the first grid point",
+       {"--function", "sqrt(y)"},
+       kExitRunStopped,
+       "Záporný argument odmocniny\n"
+       "  sqrt(y)\n"
+       "  ^^^^\n"
+       "Negative argument of the square root in 'sqrt(y)' at x = -2, y = -2: a negative "
+       "argument, at \"sqrt\" (character 1).\n"},
+      {"empty function",
+       {"--function="},
+       kExitRunStopped,
+       "Chybny vyraz\nBad expression: the function is empty.\n"},
+      {"limits read as equal",
+       {"--bound-x1", "-2,5", "--bound-x2=2,5"},
+       kExitRunStopped,
+       "Function limits must differ\n"
+       "The function limits are read as x from 2 to 2 (typed \"-2,5\" and \"2,5\") and y from -2 "
+       "to 2 (typed \"-2\" and \"2\"): the x limits are equal, so there is no grid to draw.\n"
+       "graph3d: warning: --bound-x1 '-2,5' is read as 2\n"
+       "graph3d: warning: --bound-x2 '2,5' is read as 2\n"},
+      {"warnings only: the picture is drawn",
+       {"--distance", "7,5", "--x2", "1.5x", "--y1", "", "--function", "2,5*x"},
+       kExitDrawn,
+       "graph3d: warning: --x2 '1.5x' is read as 15\n"
+       "graph3d: warning: --y1 '' is read as 0\n"
+       "graph3d: warning: --distance '7,5' is read as 7\n"},
+      {"leading blanks are part of a number", {"--y2", " 1.5"}, kExitDrawn, ""},
+      {"a fault has no place and no sentence",
+       {"--x1", "1", "--x2", "1"},
+       kExitRunStopped,
+       "Floating point division by zero.\n"},
+      {"digits beyond the double range: the run's fault, no warning",
+       {"--x2", "1e400"},
+       kExitRunStopped,
+       "Floating point overflow.\n"},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = {"--render", folder.filePath("picture.png").toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A warning changes nothing else: the same bytes and status as the value it is read as.
+TEST(CommandLine, AWarnedFieldDrawsAsTheValueItIsReadAs) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string warned = folder.filePath("warned.png").toStdString();
+  const std::string plain = folder.filePath("plain.png").toStdString();
+  const Outcome a = RunWith({"--render", warned, "--vertical-angle", "45,9", "--bound-y2", "1x"});
+  const Outcome b = RunWith({"--render", plain, "--vertical-angle", "45", "--bound-y2", "1"});
+  EXPECT_EQ(a.status, kExitDrawn);
+  EXPECT_EQ(b.status, kExitDrawn);
+  EXPECT_NE(a.errors, "");
+  EXPECT_EQ(b.errors, "");
+  QFile warnedFile(QString::fromStdString(warned));
+  QFile plainFile(QString::fromStdString(plain));
+  ASSERT_TRUE(warnedFile.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(plainFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(warnedFile.readAll(), plainFile.readAll());
+}
+
+TEST(CommandLine, HelpTellsTheLanguageAndTheExitStatuses) {
+  const Outcome help = RunWith({"--help"});
+  EXPECT_EQ(help.status, kExitDrawn);
+  EXPECT_NE(help.out.find(FunctionLanguageAccount()), std::string::npos);
+  const std::size_t statuses = help.out.find("Exit status:\n");
+  ASSERT_NE(statuses, std::string::npos);
+  for (int status : {kExitDrawn, kExitRunStopped, kExitBadCommand})
+    EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  ", statuses), std::string::npos)
+        << status;
 }
 
 // The built program: the render must not pull in Qt, whose loading would cost most of its start.

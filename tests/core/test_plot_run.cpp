@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -372,6 +373,74 @@ TEST_F(PlotRunTest, TheFirstErrorTextEndsTheRun) {
     EXPECT_EQ(counts.other, 0);
     EXPECT_EQ(counts.red > 0, c.curvesDrawn > 0);
   }
+}
+
+// Keeps what the run reports beside each text; the texts still go the default way.
+class ReportingHost : public RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  std::vector<ErrorReport> reports;
+  void ReportError(const ErrorReport& report) override {
+    reports.push_back(report);
+    PlotHost::ReportError(report);
+  }
+};
+
+TEST_F(PlotRunTest, ErrorsReachTheHostWithTheirPlaceAndGridPoint) {
+  struct ReportCase {
+    const char* function;
+    const char* error;
+    TextPlace place;
+    bool atGridPoint;
+  };
+  const ReportCase cases[] = {
+      {"1/x", "Dělení nulou", {1, 1}, true},
+      {"2+1/y", "Dělení nulou", {3, 1}, true},
+      {"exq(x)", "Chybny vyraz", {0, 3}, false},
+      {"x+1..2", "Chybne cislo", {2, 4}, false},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.function);
+    auto state = std::make_unique<TDraw3D>();
+    SetImageSize(*state, 750, 500);
+    ReportingHost caseHost(*state);
+    caseHost.texts.Rov = c.function;
+    Plocha(*state, bounds, caseHost);
+
+    ASSERT_EQ(caseHost.reports.size(), 1u);
+    const ErrorReport& report = caseHost.reports[0];
+    EXPECT_EQ(caseHost.events.back(), std::string("error: ") + c.error);
+    EXPECT_EQ(report.Text, c.error);
+    EXPECT_EQ(report.Function, c.function);
+    EXPECT_EQ(report.Place.Place, c.place);
+    EXPECT_NE(report.Place.Why, nullptr);
+    EXPECT_EQ(report.AtGridPoint, c.atGridPoint);
+    if (c.atGridPoint) {
+      // The point the run was evaluating: the last one written into the curve in progress.
+      const std::vector<TPoint3D> written = WrittenPoints(state->Curve);
+      ASSERT_FALSE(written.empty());
+      EXPECT_EQ(report.X, written.back().X);
+      EXPECT_EQ(report.Y, written.back().Y);
+    }
+  }
+}
+
+TEST_F(PlotRunTest, TheRefusedDomainReportsItsFieldsAsTypedAndAsRead) {
+  ReportingHost caseHost(draw);
+  caseHost.texts.BoundX1 = "-2,5";
+  caseHost.texts.BoundX2 = "2,5";
+  caseHost.texts.BoundY2 = "2.0";
+  Plocha(draw, bounds, caseHost);
+  ASSERT_EQ(caseHost.reports.size(), 1u);
+  const ErrorReport& report = caseHost.reports[0];
+  EXPECT_EQ(caseHost.events.back(), std::string("error: ") + kErrorLimitsMustDiffer);
+  EXPECT_EQ(report.Text, kErrorLimitsMustDiffer);
+  EXPECT_EQ(report.LimitTexts, (std::array<std::string, 4>{"-2,5", "2,5", "-2", "2.0"}));
+  EXPECT_EQ(report.Limits, (std::array<double, 4>{2, 2, -2, 2}));
+  EXPECT_TRUE(report.NoStepX);
+  EXPECT_FALSE(report.NoStepY);
+  EXPECT_EQ(report.Function, "");
+  EXPECT_FALSE(report.AtGridPoint);
 }
 
 TEST_F(PlotRunTest, StopsAtOnceWhenTheProgramIsEnding) {
