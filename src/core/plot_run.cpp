@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <utility>
 
 #include "axes.h"
 #include "expression.h"
@@ -268,6 +268,24 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProg
   return grid;
 }
 
+// What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack.
+struct HiddenLineRun {
+  HiddenLineRun(const TDraw3D& draw, SurfaceGrid surface, CurveDrawer* report)
+      : Surface(std::move(surface)), Depth(draw, Surface), Drawer(Depth, report) {}
+  SurfaceGrid Surface;
+  SurfaceDepth Depth;
+  HiddenLineDrawer Drawer;
+};
+
+[[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(TDraw3D& draw,
+                                                                    PlotBounds& bounds,
+                                                                    const TPostfixProgram& program,
+                                                                    const std::string& errorText,
+                                                                    CurveDrawer* report) {
+  return std::make_unique<HiddenLineRun>(draw, CollectSurface(draw, bounds, program, errorText),
+                                         report);
+}
+
 }  // namespace
 
 void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
@@ -297,14 +315,10 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
                function.ConversionError);
 
   RunDrawing drawing{.Drawer = options.Drawer};
-  SurfaceGrid surface;
-  std::optional<SurfaceDepth> depth;
-  std::optional<HiddenLineDrawer> hidden;
+  std::unique_ptr<HiddenLineRun> hidden;
   if (options.HiddenLines) {
-    surface = CollectSurface(draw, bounds, function.Program, errorText);
-    depth.emplace(draw, surface);
-    hidden.emplace(*depth, options.Drawer);
-    drawing = {.Drawer = &*hidden, .Known = &surface, .Depth = &*depth};
+    hidden = PrepareHiddenLines(draw, bounds, function.Program, errorText, options.Drawer);
+    drawing = {.Drawer = &hidden->Drawer, .Known = &hidden->Surface, .Depth = &hidden->Depth};
     draw.VarX = bounds.BoundX1;
   }
 
