@@ -45,19 +45,6 @@ int DecimalsFor(double extent) {
   return std::clamp(decimals, 0, 12);
 }
 
-std::string FixedText(double value, int decimals) {
-  // Rounded to the decimals already, so only -0 itself would print with a sign.
-  if (value == 0.0) value = 0.0;
-  char text[400];
-  int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  if (decimals > 0) {
-    while (text[length - 1] == '0')
-      --length;
-    if (text[length - 1] == '.') --length;
-  }
-  return std::string(text, static_cast<std::size_t>(length));
-}
-
 // Far from the origin the decimals are beyond what a double holds: the value as it is.
 double RoundDown(double value, int decimals) {
   const double scale = std::pow(10.0, decimals);
@@ -90,7 +77,8 @@ ScaleTexts FitBox(const PlaneBox& box, int clientWidth, int clientHeight) {
     const double x1 = RoundDown(centreU - windowWidth / 2, decimals);
     const double x2 = RoundUp(centreU + windowWidth / 2, decimals);
     const double y1 = RoundDown(centreV - windowHeight / 2, decimals);
-    texts = {FixedText(x1, decimals), FixedText(x2, decimals), FixedText(y1, decimals)};
+    texts = {PlainFixedText(x1, decimals), PlainFixedText(x2, decimals),
+             PlainFixedText(y1, decimals)};
 
     TDraw3D scratch;
     const std::string top = SetY2(scratch, texts.X1, texts.X2, texts.Y1, clientWidth, clientHeight);

@@ -171,4 +171,17 @@ std::string FormatFixed2(double value) {
   return result;
 }
 
+std::string PlainFixedText(double value, int decimals) {
+  // Rounded to the decimals already, so only -0 itself would print with a sign.
+  if (value == 0.0) value = 0.0;
+  char text[400];
+  int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  if (decimals > 0) {
+    while (text[length - 1] == '0')
+      --length;
+    if (text[length - 1] == '.') --length;
+  }
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
 }  // namespace graph3d

@@ -22,4 +22,9 @@ ParsedNumber ParseNumber(std::string_view text);
 // for every negative value (also "-0.00"); halves are rounded away from zero.
 std::string FormatFixed2(double value);
 
+// Fixed-point text of a value already rounded to the given decimals, without trailing zeros
+// and without a minus sign on zero: the texts written into the panel's fields by hand-turning
+// and fitting, which ParseNumber reads back as the value.
+std::string PlainFixedText(double value, int decimals);
+
 }  // namespace graph3d

@@ -9,21 +9,6 @@
 namespace graph3d {
 namespace {
 
-// Fixed-point text of a value already rounded to the given decimals, without trailing zeros
-// and without a minus sign on zero.
-std::string PlainText(double value, int decimals) {
-  // Rounded to the decimals already, so only -0 itself would print with a sign.
-  if (value == 0.0) value = 0.0;
-  char text[400];
-  int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  if (decimals > 0) {
-    while (text[length - 1] == '0')
-      --length;
-    if (text[length - 1] == '.') --length;
-  }
-  return std::string(text, static_cast<std::size_t>(length));
-}
-
 double TenthsOfDegree(double degrees) {
   return std::round(degrees * 10.0) / 10.0;
 }
@@ -35,12 +20,12 @@ std::string HorizontalAngleText(double degrees) {
   double turned = TenthsOfDegree(std::fmod(degrees, 360.0));
   if (turned < 0.0) turned += 360.0;
   if (turned >= 360.0) turned -= 360.0;
-  return PlainText(turned, 1);
+  return PlainFixedText(turned, 1);
 }
 
 std::string VerticalAngleText(double degrees) {
   if (!std::isfinite(degrees)) degrees = 0.0;
-  return PlainText(std::clamp(TenthsOfDegree(degrees), -90.0, 90.0), 1);
+  return PlainFixedText(std::clamp(TenthsOfDegree(degrees), -90.0, 90.0), 1);
 }
 
 std::string DistanceText(double distance) {
@@ -50,7 +35,7 @@ std::string DistanceText(double distance) {
   const int decimals = std::max(0, 2 - magnitude);
   const double scale = std::pow(10.0, decimals);
   const double rounded = std::max(std::round(distance * scale) / scale, kSmallestDistance);
-  return PlainText(rounded, decimals);
+  return PlainFixedText(rounded, decimals);
 }
 
 PerspectiveTexts Turned(const PerspectiveTexts& from, double rightPixels, double downPixels) {
