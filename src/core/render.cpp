@@ -23,15 +23,16 @@ class RenderHost final : public PlotHost {
     stopped_ = true;
     return false;
   }
-  void ShowError(const std::string& text) override { error_ = text; }
-  void ReportError(const ErrorReport& report) override {
-    report_ = report;
-    ShowError(report.Text);
+  // The run reports every error with its place; a bare text is a report with nothing more.
+  void ShowError(const std::string& text) override {
+    report_ = ErrorReport();
+    report_.Text = text;
   }
+  void ReportError(const ErrorReport& report) override { report_ = report; }
 
   int CompletedCurves() const { return completedCurves_; }
   bool Stopped() const { return stopped_; }
-  const std::string& Error() const { return error_; }
+  const std::string& Error() const { return report_.Text; }
   const ErrorReport& Report() const { return report_; }
 
  private:
@@ -39,7 +40,6 @@ class RenderHost final : public PlotHost {
   const RenderOptions& options_;
   int completedCurves_ = 0;
   bool stopped_ = false;
-  std::string error_;
   ErrorReport report_;
 };
 
