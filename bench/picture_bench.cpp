@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 
 namespace graph3d::bench {
 namespace {

@@ -15,7 +15,7 @@
 #include "error_report.h"
 #include "float_fault.h"
 #include "number_text.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "plot_run.h"
 #include "render.h"
 

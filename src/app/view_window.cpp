@@ -19,7 +19,7 @@
 
 #include "error_report.h"
 #include "live_view.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "render.h"
 #include "shape_menu.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "plot_run.h"
 #include "render.h"
 

@@ -18,7 +18,7 @@
 #include "desktop_entry.h"
 #include "error_report.h"
 #include "float_fault.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "plot_run.h"
 #include "raster.h"
 #include "render.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "desktop_test_support.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "desktop_test_support.h"
 #include "live_view.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {
@@ -177,7 +177,7 @@ TEST_F(LiveViewTest, FailedFramesKeepTheLastGoodPicture) {
     QTest::mouseRelease(&view, Qt::LeftButton, {}, c.recovering.value_or(c.failing.back()));
   }
   ExpectNoBoxes();
-  // Start with the same fields still shows the described box, and the title is plain again.
+  // Start with the same fields still shows the classic box, and the title is plain again.
   Click("Start_Button");
   EXPECT_EQ(platform.errorBoxes, std::vector<QString>{"Dělení nulou"});
   EXPECT_EQ(view.windowTitle().toStdString(), title);

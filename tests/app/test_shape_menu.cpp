@@ -7,7 +7,7 @@
 
 #include "desktop_test_support.h"
 #include "live_view.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "shape_menu.h"
 
 namespace graph3d {
@@ -32,7 +32,7 @@ class ShapeMenuTest : public DesktopTest {
   }
 };
 
-TEST_F(ShapeMenuTest, StartsWithTheDescribedRun) {
+TEST_F(ShapeMenuTest, StartsWithTheClassicRun) {
   EXPECT_FALSE(Action("HideLines")->isChecked());
   for (const int divisions : kMenuMeshDivisions)
     EXPECT_EQ(Action(QStringLiteral("Mesh%1").arg(divisions))->isChecked(), divisions == 40);

@@ -12,7 +12,7 @@
 #include "fit.h"
 #include "float_fault.h"
 #include "hidden_lines.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "raster.h"
 #include "render.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image_compare.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "raster.h"
 #include "render.h"
 

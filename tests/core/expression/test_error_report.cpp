@@ -4,7 +4,6 @@
 #include <string>
 
 #include "error_report.h"
-#include "plot_run.h"
 
 namespace graph3d {
 namespace {

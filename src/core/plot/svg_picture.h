@@ -1,5 +1,5 @@
-// Keeping a picture: the image as PNG (libpng), and the mesh as SVG, the segments the raster
-// drew recorded on the way through the projected points before rounding.
+// The mesh as SVG: the segments the raster drew, recorded on the way through the projected
+// points before rounding.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 #include "axes.h"
 #include "draw_state.h"
 #include "plot_run.h"
-#include "render.h"
+#include "png_file.h"
 
 namespace graph3d {
 
@@ -50,10 +50,5 @@ class VectorRecorder final : public CurveDrawer {
 // come before the mesh, so that it covers them as in the image: one grey path, and each label a
 // <text> whose baseline starts where the raster's pen does.
 std::string SvgText(const VectorPicture& picture);
-
-// The file is opened by its name as given, with no shell and no search. False: why says the
-// system's reason.
-bool WritePng(const ImageBuffer& image, const std::string& path, std::string& why);
-bool WriteTextFile(const std::string& text, const std::string& path, std::string& why);
 
 }  // namespace graph3d

@@ -36,8 +36,6 @@ struct PlotBounds {
   double BoundY2 = 0.0;
 };
 
-inline constexpr const char kErrorLimitsMustDiffer[] = "Function limits must differ";
-
 // However the bounds and steps fall, a family never holds more curves than a curve holds
 // points, so every run ends.
 inline constexpr int kMaxCurvesPerFamily = kCurveCapacity;
@@ -82,7 +80,7 @@ class CurveDrawer {
 inline constexpr int kDefaultMeshDivisions = 40;
 inline constexpr int kMaxMeshDivisions = 800;
 
-// What the view window adds to the described run; the defaults are the described run.
+// What the view window adds to the classic run; the defaults are the classic run.
 struct PlotOptions {
   // Draws each completed curve; null draws the plain polyline.
   CurveDrawer* Drawer = nullptr;

@@ -15,6 +15,10 @@ struct TPoint3D {
   double Z = 0.0;
 };
 
+// The view window's client area, and so the image every picture is drawn into.
+inline constexpr int kViewWidth = 750;
+inline constexpr int kViewHeight = 500;
+
 inline constexpr int kCurveCapacity = 801;
 using TCurve = std::array<TPoint3D, kCurveCapacity>;
 
@@ -54,5 +58,8 @@ struct TDraw3D {
   double VarN = 0.0;
   TCurve Curve{};
 };
+
+void SetImageSize(TDraw3D& draw, int width, int height);
+void ClearImage(TDraw3D& draw, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 }  // namespace graph3d

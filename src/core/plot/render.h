@@ -12,10 +12,6 @@
 
 namespace graph3d {
 
-// The view window's client area, and so the image every picture is drawn into.
-inline constexpr int kViewWidth = 750;
-inline constexpr int kViewHeight = 500;
-
 struct RenderOptions {
   // The top edge is not taken from its text but derived from the other three edges, as the
   // panel derives it when the x fields are left.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "picture_files.h"
+#include "png_file.h"
 
 namespace graph3d {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "float_fault.h"
 #include "projection.h"
-#include "raster.h"
 #include "viewing.h"
 
 namespace graph3d {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "axes.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "plot_run.h"
 #include "projection.h"
 #include "raster.h"

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <vector>
 
-#include "plot_run.h"
 
 namespace graph3d {
 namespace {

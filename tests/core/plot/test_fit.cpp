@@ -6,7 +6,7 @@
 
 #include "fit.h"
 #include "number_text.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "render.h"
 
 namespace graph3d {

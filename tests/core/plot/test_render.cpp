@@ -9,7 +9,7 @@
 
 #include "float_fault.h"
 #include "image_compare.h"
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "plot_run.h"
 #include "raster.h"
 #include "render.h"

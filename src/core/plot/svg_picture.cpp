@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "picture_files.h"
+#include "svg_picture.h"
 #include "raster.h"
 #include "text_raster.h"
 

@@ -11,6 +11,9 @@
 
 namespace graph3d {
 
+// The run's one error that is not the function's: a domain that leaves no step.
+inline constexpr const char kErrorLimitsMustDiffer[] = "Function limits must differ";
+
 struct ErrorReport {
   // Exactly as the box or the first line on standard error shows it.
   std::string Text;

@@ -1,0 +1,15 @@
+// Keeping a picture in a file: the image as PNG (libpng), and any text as it stands.
+#pragma once
+
+#include <string>
+
+#include "image_buffer.h"
+
+namespace graph3d {
+
+// The file is opened by its name as given, with no shell and no search. False: why says the
+// system's reason.
+bool WritePng(const ImageBuffer& image, const std::string& path, std::string& why);
+bool WriteTextFile(const std::string& text, const std::string& path, std::string& why);
+
+}  // namespace graph3d
