@@ -14,10 +14,11 @@
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
+#include "function_colours.h"
 #include "number_text.h"
-#include "svg_picture.h"
 #include "plot_run.h"
 #include "render.h"
+#include "svg_picture.h"
 
 #ifndef GRAPH3D_VERSION
 #define GRAPH3D_VERSION "unknown"
@@ -59,7 +60,11 @@ struct Option {
   std::string name;
   bool takesValue = false;
   std::string description;
+  // Every value counts, in order, not only the last.
+  bool repeatable = false;
 };
+
+constexpr int kMaxExtraFunctions = kMaxFunctions - 1;
 
 // The options in the order the help lists them.
 std::vector<Option> Options() {
@@ -80,6 +85,14 @@ std::vector<Option> Options() {
     if (field.field != &PanelTexts::Y2)
       description += " Default: \"" + defaults.*field.field + "\".";
     options.push_back({field.name, true, description});
+    if (field.field == &PanelTexts::Rov)
+      options.push_back({"also", true,
+                         "A further function, drawn after the first in the same view in its own "
+                         "colour (blue, green, purple, black, olive, wine, indigo); hidden lines "
+                         "take all functions as one scene. Repeat it for more, up to " +
+                             std::to_string(kMaxExtraFunctions) + " (" +
+                             std::to_string(kMaxFunctions) + " functions in all).",
+                         true});
   }
   options.push_back({"axes", false,
                      "Draw the box of the domain and of the z values evaluated, with labelled "
@@ -187,7 +200,8 @@ void WarnOfFieldsNotNumbers(std::map<std::string, std::string>& values, std::ost
 
 // The command line as given: the last value of each option, and the arguments that are none.
 struct ParsedCommandLine {
-  std::map<std::string, std::string> values;  // flags map to ""
+  std::map<std::string, std::string> values;                 // flags map to ""
+  std::map<std::string, std::vector<std::string>> repeated;  // every value, in order
   std::vector<std::string> positional;
 };
 
@@ -237,6 +251,7 @@ std::string ParseArguments(const std::vector<std::string>& arguments,
     } else {
       const Option& option = options[static_cast<std::size_t>(found - kFirstLongOption)];
       parsed.values[option.name] = option.takesValue ? optarg : "";
+      if (option.repeatable) parsed.repeated[option.name].push_back(optarg);
     }
   }
   for (int i = optind; i < argc; ++i)
@@ -317,6 +332,13 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
 
+  const std::vector<std::string>& extraFunctions = parsed.repeated["also"];
+  if (extraFunctions.size() > static_cast<std::size_t>(kMaxExtraFunctions)) {
+    errors << "graph3d: at most " << kMaxExtraFunctions << " --also functions (" << kMaxFunctions
+           << " functions in all), not " << extraFunctions.size() << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
   PanelTexts texts;
   for (const FieldOption& field : kFieldOptions)
     if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
@@ -325,6 +347,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   renderOptions.DeriveTopEdge = !isSet("y2");
   renderOptions.Plot.MeshDivisions = meshDivisions;
   renderOptions.Plot.HiddenLines = isSet("hidden-lines");
+  renderOptions.Plot.ExtraFunctions = extraFunctions;
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <vector>
 
-
 namespace graph3d {
 namespace {
 
@@ -132,7 +131,11 @@ std::string ExplainError(const ErrorReport& report) {
   const std::string meaning = EnglishMeaning(report.Text);
   std::string out = meaning.empty() ? report.Text : meaning;
   const std::string& function = report.Function;
-  if (!function.empty()) {
+  if (report.FunctionNumber > 0) {
+    out += " in function " + std::to_string(report.FunctionNumber);
+    if (!function.empty() && CharacterCount(function) <= kQuotedFunctionLimit)
+      out += " '" + function + "'";
+  } else if (!function.empty()) {
     if (CharacterCount(function) <= kQuotedFunctionLimit) {
       out += " in '" + function + "'";
     } else {

@@ -19,6 +19,9 @@ struct ErrorReport {
   std::string Text;
   // The typed function, for an error of the function; empty otherwise.
   std::string Function;
+  // Which of several functions drawn together it is, from 1 (the panel's); 0 when the run
+  // drew one function only.
+  int FunctionNumber = 0;
   // Where in Function; Why is null when no place is known.
   ErrorPlace Place;
   // An evaluation error arises at a grid point.
@@ -38,7 +41,8 @@ struct ErrorReport {
 std::string EnglishMeaning(std::string_view errorText);
 
 // One English sentence, e.g. "Division by zero in '1/x' at x = 0, y = -2: a divisor smaller
-// than 1e-15 in size, at "/" (character 2)."
+// than 1e-15 in size, at "/" (character 2)." Among several functions the function is named
+// by its number too: "... in function 2 '1/x' ...".
 std::string ExplainError(const ErrorReport& report);
 
 // The character (from 1, a UTF-8 sequence counting once) at the byte offset of text.

@@ -73,7 +73,7 @@ void SurfaceGrid::AddCurve(const TCurve& points, int count) {
   Counts.push_back(usable);
 }
 
-SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
+SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids)
     : center_(draw.Center),
       normal_(draw.Normal),
       scaleX_(draw.ScaleX),
@@ -93,7 +93,11 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
   side_ = eyeToPlane > 0.0 ? 1.0 : -1.0;
   // Never zero, so that a point on the limit still has a distance to divide by.
   near_ = std::max(kNearFraction * std::fabs(eyeToPlane), std::numeric_limits<double>::min());
+  for (const SurfaceGrid& grid : grids)
+    FillGrid(grid);
+}
 
+void SurfaceDepth::FillGrid(const SurfaceGrid& grid) {
   // Every point projected once; cells reaching behind the near limit are clipped per triangle.
   std::vector<Vertex> vertices(grid.Points.size());
   std::vector<double> distances(grid.Points.size());

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "draw_state.h"
@@ -36,7 +37,10 @@ struct SurfaceGrid {
 class SurfaceDepth {
  public:
   // Uses draw's viewing, window mapping and image size as they are now. Never faults.
-  SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid);
+  SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
+      : SurfaceDepth(draw, std::span<const SurfaceGrid>(&grid, 1)) {}
+  // Several surfaces in one scene: each pixel takes the nearest cell of any of them.
+  SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids);
 
   // The depth key of a point, larger nearer; 0 when it is not in front of the eye.
   double Key(TPoint3D p) const;
@@ -59,6 +63,7 @@ class SurfaceDepth {
   // Distance from the eye's plane, positive in front.
   double Distance(TPoint3D p) const;
   Vertex Project(TPoint3D p, double distance) const;
+  void FillGrid(const SurfaceGrid& grid);
   void FillClipped(const TPoint3D (&corners)[3]);
   void FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
 

@@ -5,11 +5,14 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "axes.h"
 #include "expression.h"
 #include "float_fault.h"
+#include "function_colours.h"
 #include "hidden_lines.h"
 #include "number_text.h"
 #include "projection.h"
@@ -36,14 +39,43 @@ struct RunInputs {
   std::array<std::string, 4> LimitTexts;  // for the refusal's report
 };
 
-// The function as compiled once per run, with where each item came from. The places are only
-// read after an error, and kept off the stack, which nested runs fill.
+// A function as compiled once per run, with where each item came from. The places are only
+// read after an error.
 struct CompiledFunction {
   std::string Text;
+  // From 1 among several functions; 0 when it is the only one.
+  int Number = 0;
+  RgbColour Pen;
   TPostfixProgram Program;
   std::unique_ptr<TPostfixPlaces> Places = std::make_unique<TPostfixPlaces>();
   ErrorPlace ConversionError;
+  // What compiling handed back: the error text its first evaluation reports, or a fault that
+  // ends the run when the function's turn comes, after the functions before it are drawn.
+  std::string CompileError;
+  std::optional<FaultKind> CompileFault;
 };
+
+// Kept off the stack, which nested runs fill. The panel's function compiles first and its
+// fault ends the run at once, as ever; an extra function's fault waits for its turn.
+std::vector<CompiledFunction> CompileFunctions(const TDraw3D& draw, const std::string& first,
+                                               const std::vector<std::string>& extra) {
+  const std::size_t count = 1 + std::min(extra.size(), static_cast<std::size_t>(kMaxFunctions - 1));
+  std::vector<CompiledFunction> functions(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    CompiledFunction& function = functions[i];
+    function.Text = i == 0 ? first : extra[i - 1];
+    function.Number = count > 1 ? static_cast<int>(i) + 1 : 0;
+    function.Pen = FunctionColour(static_cast<int>(i));
+    try {
+      BuildPostfix(draw, function.Text, function.CompileError, function.Program, *function.Places,
+                   function.ConversionError);
+    } catch (const FloatFault& fault) {
+      if (i == 0) throw;
+      function.CompileFault = fault.Kind();
+    }
+  }
+  return functions;
+}
 
 // Each field is stored as soon as it is converted, so an overflow in a later field leaves
 // the earlier ones assigned.
@@ -124,6 +156,7 @@ constexpr Family kCurvesOfConstantY{
   ErrorReport report;
   report.Text = errorText;
   report.Function = function.Text;
+  report.FunctionNumber = function.Number;
   if (failedItem < 0) {
     report.Place = function.ConversionError;
   } else {
@@ -234,6 +267,10 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
       draw, bounds, function.Program, errorText, failedItem, family, drawing.Known,
       options.Axes ? &evaluated : nullptr,
       [&](int count) {
+        // A nested run, started between curves, leaves its own last pen behind.
+        draw.PenRed = function.Pen.Red;
+        draw.PenGreen = function.Pen.Green;
+        draw.PenBlue = function.Pen.Blue;
         if (drawing.Drawer != nullptr)
           drawing.Drawer->DrawCurve(draw, draw.Curve, count);
         else
@@ -251,16 +288,19 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
   return end == FamilyEnd::kCompleted;
 }
 
-// The surface for hidden lines: the curves of constant x, walked exactly as the run will walk
-// them, up to the first error or fault. The run meets that same error at the same point and
-// ends there, so what comes before it is all the surface its curves are ever drawn against.
-SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
-                           std::string errorText) {
+// The surface for hidden lines: a function's curves of constant x, walked exactly as the run
+// will walk them, up to the first error or fault. The run meets that same error at the same
+// point and ends there, so what comes before it is all the surface its curves, and those of
+// the functions after it, are ever drawn against.
+SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunction& function) {
   SurfaceGrid grid;
+  if (function.CompileFault) return grid;
+  std::string errorText = function.CompileError;
   int failedItem = -1;
+  draw.VarX = bounds.BoundX1;
   try {
     WalkFamily(
-        draw, bounds, program, errorText, failedItem, kCurvesOfConstantX, nullptr, nullptr,
+        draw, bounds, function.Program, errorText, failedItem, kCurvesOfConstantX, nullptr, nullptr,
         [&](int count) { grid.AddCurve(draw.Curve, count); }, [] { return true; });
   } catch (const FloatFault&) {
     // The completed curves are the known surface.
@@ -268,22 +308,42 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProg
   return grid;
 }
 
-// What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack.
+// What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack. One
+// scene: every function's surface hides the lines of all of them.
 struct HiddenLineRun {
-  HiddenLineRun(const TDraw3D& draw, SurfaceGrid surface, CurveDrawer* report)
-      : Surface(std::move(surface)), Depth(draw, Surface), Drawer(Depth, report) {}
-  SurfaceGrid Surface;
+  HiddenLineRun(const TDraw3D& draw, std::vector<SurfaceGrid> surfaces, CurveDrawer* report)
+      : Surfaces(std::move(surfaces)), Depth(draw, Surfaces), Drawer(Depth, report) {}
+  std::vector<SurfaceGrid> Surfaces;
   SurfaceDepth Depth;
   HiddenLineDrawer Drawer;
 };
 
-[[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(TDraw3D& draw,
-                                                                    PlotBounds& bounds,
-                                                                    const TPostfixProgram& program,
-                                                                    const std::string& errorText,
-                                                                    CurveDrawer* report) {
-  return std::make_unique<HiddenLineRun>(draw, CollectSurface(draw, bounds, program, errorText),
-                                         report);
+[[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(
+    TDraw3D& draw, PlotBounds& bounds, const std::vector<CompiledFunction>& functions,
+    CurveDrawer* report) {
+  std::vector<SurfaceGrid> surfaces;
+  surfaces.reserve(functions.size());
+  for (const CompiledFunction& function : functions)
+    surfaces.push_back(CollectSurface(draw, bounds, function));
+  return std::make_unique<HiddenLineRun>(draw, std::move(surfaces), report);
+}
+
+// One function's two families in its pen. False when the run must end.
+bool DrawFunction(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options,
+                  const RunDrawing& drawing, const CompiledFunction& function, ZRange& evaluated) {
+  draw.PenRed = function.Pen.Red;
+  draw.PenGreen = function.Pen.Green;
+  draw.PenBlue = function.Pen.Blue;
+  if (options.Drawer != nullptr) options.Drawer->BeginFunction(draw, std::max(function.Number, 1));
+  if (function.CompileFault) RaiseFault(*function.CompileFault);
+  std::string errorText = function.CompileError;
+  draw.VarX = bounds.BoundX1;
+  if (!DrawFamily(draw, bounds, host, options, drawing, function, errorText, kCurvesOfConstantX,
+                  evaluated))
+    return false;
+  draw.VarY = bounds.BoundY1;
+  return DrawFamily(draw, bounds, host, options, drawing, function, errorText, kCurvesOfConstantY,
+                    evaluated);
 }
 
 }  // namespace
@@ -307,30 +367,24 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   }
   draw.VarX = bounds.BoundX1;
 
-  // Compiled once; a compile error comes back from the first evaluation.
-  std::string errorText;
-  CompiledFunction function;
-  function.Text = inputs.Rov;
-  BuildPostfix(draw, function.Text, errorText, function.Program, *function.Places,
-               function.ConversionError);
+  // Each compiled once; a compile error comes back from the function's first evaluation. The
+  // texts are copied: the options may change while the run processes messages.
+  const std::vector<CompiledFunction> functions =
+      CompileFunctions(draw, inputs.Rov, options.ExtraFunctions);
 
   RunDrawing drawing{.Drawer = options.Drawer};
   std::unique_ptr<HiddenLineRun> hidden;
   if (options.HiddenLines) {
-    hidden = PrepareHiddenLines(draw, bounds, function.Program, errorText, options.Drawer);
-    drawing = {.Drawer = &hidden->Drawer, .Known = &hidden->Surface, .Depth = &hidden->Depth};
-    draw.VarX = bounds.BoundX1;
+    hidden = PrepareHiddenLines(draw, bounds, functions, options.Drawer);
+    drawing = {.Drawer = &hidden->Drawer, .Depth = &hidden->Depth};
   }
 
   ZRange evaluated;
   try {
-    if (!DrawFamily(draw, bounds, host, options, drawing, function, errorText, kCurvesOfConstantX,
-                    evaluated))
-      return;
-    draw.VarY = bounds.BoundY1;
-    if (!DrawFamily(draw, bounds, host, options, drawing, function, errorText, kCurvesOfConstantY,
-                    evaluated))
-      return;
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+      if (hidden) drawing.Known = &hidden->Surfaces[i];
+      if (!DrawFunction(draw, bounds, host, options, drawing, functions[i], evaluated)) return;
+    }
   } catch (const FloatFault&) {
     // A fault ends the run as an error does, with the axes of what it evaluated.
     DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "draw_state.h"
 #include "error_report.h"
@@ -73,6 +74,9 @@ class CurveDrawer {
   // new curve, then each visible part of a segment as fractions of it from its first end. A
   // drawer that records what it draws keeps these; others ignore them.
   virtual void BeginVisibleCurve(const TDraw3D& /*draw*/) {}
+  // Before the curves of each function the run draws, number from 1 (the panel's), with the
+  // pen already set to its colour.
+  virtual void BeginFunction(const TDraw3D& /*draw*/, int /*number*/) {}
   virtual void AddVisiblePart(const TDraw3D& /*draw*/, const ProjectedSegment& /*segment*/,
                               double /*from*/, double /*to*/) {}
 };
@@ -91,10 +95,16 @@ struct PlotOptions {
   // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
   // it evaluated; never over the mesh's pixels.
   bool Axes = false;
+  // Functions drawn after the panel's, in this order, over the same domain and mesh, each in
+  // its pen of the series (FunctionColour); all of them hide one another's lines. Those beyond
+  // kMaxFunctions - 1 are not drawn.
+  std::vector<std::string> ExtraFunctions;
 };
 
 // The run. Expression errors and the refused domain end it through host.ReportError; a
 // FloatFault propagates to the caller, which shows it as the default error handling does.
+// With extra functions, each function's curves follow the whole of the one before, and an
+// error or fault in one ends the run there, reported with its number.
 // Bounds whose step comes out zero are refused with kErrorLimitsMustDiffer before the first
 // curve; a curve never holds more than kCurveCapacity points, nor a family more than
 // kMaxCurvesPerFamily curves, so every run ends.

@@ -1,10 +1,11 @@
+#include "svg_picture.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "svg_picture.h"
 #include "raster.h"
 #include "text_raster.h"
 
@@ -80,6 +81,11 @@ void VectorRecorder::AddVisiblePart(const TDraw3D& draw, const ProjectedSegment&
                                     at(whole.X1, whole.X2, to), at(whole.Y1, whole.Y2, to)});
 }
 
+void VectorRecorder::BeginFunction(const TDraw3D& draw, int /*number*/) {
+  picture_.Functions.push_back(
+      {picture_.Curves.size(), {draw.PenRed, draw.PenGreen, draw.PenBlue}});
+}
+
 void VectorRecorder::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
   picture_.Width = draw.Image.Width();
   picture_.Height = draw.Image.Height();
@@ -89,10 +95,44 @@ void VectorRecorder::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
 
 namespace {
 
-std::string GreyColour(std::uint8_t grey) {
+std::string HexColour(RgbColour colour) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const std::string pair{kHex[grey >> 4], kHex[grey & 15]};
-  return "#" + pair + pair + pair;
+  std::string text = "#";
+  for (const std::uint8_t part : {colour.Red, colour.Green, colour.Blue}) {
+    text += kHex[part >> 4];
+    text += kHex[part & 15];
+  }
+  return text;
+}
+
+std::string GreyColour(std::uint8_t grey) {
+  return HexColour({grey, grey, grey});
+}
+
+void AppendCurves(std::string& text, const std::vector<std::vector<VectorSegment>>& curves,
+                  std::size_t first, std::size_t end) {
+  for (std::size_t c = first; c < end; ++c) {
+    const std::vector<VectorSegment>& curve = curves[c];
+    if (curve.empty()) continue;
+    text += "<path d=\"";
+    const VectorSegment* previous = nullptr;
+    for (const VectorSegment& segment : curve) {
+      // A segment that starts where the last one ended continues the line.
+      if (previous == nullptr || previous->X2 != segment.X1 || previous->Y2 != segment.Y1) {
+        if (previous != nullptr) text += ' ';
+        text += 'M';
+        AppendCoordinate(text, segment.X1);
+        text += ' ';
+        AppendCoordinate(text, segment.Y1);
+      }
+      text += " L";
+      AppendCoordinate(text, segment.X2);
+      text += ' ';
+      AppendCoordinate(text, segment.Y2);
+      previous = &segment;
+    }
+    text += "\"/>\n";
+  }
 }
 
 void AppendAxes(std::string& text, const AxesPicture& axes) {
@@ -150,29 +190,18 @@ std::string SvgText(const VectorPicture& picture) {
           "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
   text += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
   AppendAxes(text, picture.Axes);
-  text += "<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\">\n";
-  for (const std::vector<VectorSegment>& curve : picture.Curves) {
-    if (curve.empty()) continue;
-    text += "<path d=\"";
-    const VectorSegment* previous = nullptr;
-    for (const VectorSegment& segment : curve) {
-      // A segment that starts where the last one ended continues the line.
-      if (previous == nullptr || previous->X2 != segment.X1 || previous->Y2 != segment.Y1) {
-        if (previous != nullptr) text += ' ';
-        text += 'M';
-        AppendCoordinate(text, segment.X1);
-        text += ' ';
-        AppendCoordinate(text, segment.Y1);
-      }
-      text += " L";
-      AppendCoordinate(text, segment.X2);
-      text += ' ';
-      AppendCoordinate(text, segment.Y2);
-      previous = &segment;
-    }
-    text += "\"/>\n";
+  std::vector<VectorFunction> functions = picture.Functions;
+  if (functions.empty()) functions.push_back({0, FunctionColour(0)});
+  const std::size_t curves = picture.Curves.size();
+  for (std::size_t f = 0; f < functions.size(); ++f) {
+    const std::size_t first = std::min(functions[f].FirstCurve, curves);
+    const std::size_t end =
+        f + 1 < functions.size() ? std::min(functions[f + 1].FirstCurve, curves) : curves;
+    text += "<g fill=\"none\" stroke=\"" + HexColour(functions[f].Pen) + "\" stroke-width=\"1\">\n";
+    AppendCurves(text, picture.Curves, first, std::max(first, end));
+    text += "</g>\n";
   }
-  text += "</g>\n</svg>\n";
+  text += "</svg>\n";
   return text;
 }
 

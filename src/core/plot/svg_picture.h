@@ -7,6 +7,7 @@
 
 #include "axes.h"
 #include "draw_state.h"
+#include "function_colours.h"
 #include "plot_run.h"
 #include "png_file.h"
 
@@ -20,13 +21,21 @@ struct VectorSegment {
   double Y2 = 0.0;
 };
 
-// The mesh as drawn: a list of segments per curve, in drawing order; and the axes, if drawn.
-// Of the view's size until a curve says otherwise, so that a run that draws nothing still
-// gives the whole white picture.
+// Where a function's curves begin among a picture's curves, and its pen.
+struct VectorFunction {
+  std::size_t FirstCurve = 0;
+  RgbColour Pen;
+};
+
+// The mesh as drawn: a list of segments per curve, in drawing order; the functions the curves
+// belong to (none: all are the one red function's); and the axes, if drawn. Of the view's
+// size until a curve says otherwise, so that a run that draws nothing still gives the whole
+// white picture.
 struct VectorPicture {
   int Width = kViewWidth;
   int Height = kViewHeight;
   std::vector<std::vector<VectorSegment>> Curves;
+  std::vector<VectorFunction> Functions;
   AxesPicture Axes;
 };
 
@@ -41,14 +50,16 @@ class VectorRecorder final : public CurveDrawer {
   void AddVisiblePart(const TDraw3D& draw, const ProjectedSegment& segment, double from,
                       double to) override;
   void DrawAxes(TDraw3D& draw, const AxesPicture& axes) override;
+  void BeginFunction(const TDraw3D& draw, int number) override;
 
  private:
   VectorPicture& picture_;
 };
 
-// The picture as an SVG document: a white background, each curve one red path 1 px wide. Axes
-// come before the mesh, so that it covers them as in the image: one grey path, and each label a
-// <text> whose baseline starts where the raster's pen does.
+// The picture as an SVG document: a white background, each curve one path 1 px wide, the
+// curves of each function a group in its pen. Axes come before the mesh, so that it covers
+// them as in the image: one grey path, and each label a <text> whose baseline starts where the
+// raster's pen does.
 std::string SvgText(const VectorPicture& picture);
 
 }  // namespace graph3d

@@ -17,6 +17,11 @@ ErrorReport FunctionError(const char* text, const char* function, TextPlace plac
   return report;
 }
 
+ErrorReport OfFunction(ErrorReport report, int number) {
+  report.FunctionNumber = number;
+  return report;
+}
+
 ErrorReport TextOnly(const char* text) {
   ErrorReport report;
   report.Text = text;
@@ -72,6 +77,20 @@ TEST(ExplainError, SaysWhatWhereAndAtWhichPoint) {
       {"a long function is not repeated",
        FunctionError(kErrorTooLong, longFunction.c_str(), {61, 1}, "more items"),
        "Expression too long in the function: more items, at \"1\" (character 62)."},
+      {"one of several functions",
+       OfFunction(AtPoint(FunctionError(kErrorDivisionByZero, "1/x", {1, 1}, "a divisor"), 0, -2),
+                  2),
+       "Division by zero in function 2 '1/x' at x = 0, y = -2: a divisor, at \"/\" (character "
+       "2)."},
+      {"the first of several functions",
+       OfFunction(FunctionError(kErrorBadExpression, "x*-y", {1, 2}, "an operator"), 1),
+       "Bad expression in function 1 'x*-y': an operator, at \"*-\" (character 2)."},
+      {"a long one of several functions",
+       OfFunction(FunctionError(kErrorTooLong, longFunction.c_str(), {61, 1}, "more items"), 8),
+       "Expression too long in function 8: more items, at \"1\" (character 62)."},
+      {"an empty one of several functions",
+       OfFunction(FunctionError(kErrorBadExpression, "", {0, 0}, "the function is empty"), 3),
+       "Bad expression in function 3: the function is empty."},
       {"no place known", TextOnly(kErrorBadNumber), "Bad number."},
       {"a text without a meaning stands for itself", TextOnly("Something"), "Something."},
       {"limits read other than typed",
