@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "functions_window.h"
 #include "raster.h"
 #include "render.h"
 
@@ -177,11 +178,12 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
 TControl_Panel::~TControl_Panel() = default;
 
 void TControl_Panel::SetDraw3D() {
-  draw3D_ = std::make_unique<ViewWindow>(platform_);
+  frame_ = std::make_unique<ViewFrame>(platform_);
+  draw3D_ = &frame_->View();
   draw3D_->setObjectName(QStringLiteral("Draw3D"));
   draw3D_->setWindowTitle(QStringLiteral("Central Projection of z=f(x,y)"));
-  draw3D_->move(kViewLeft, kViewTop);
-  draw3D_->resize(kViewClientWidth, kViewClientHeight);
+  frame_->move(kViewLeft, kViewTop);
+  frame_->ResizeView(kViewClientWidth, kViewClientHeight);
   SetImageSize(draw3D_->Draw(), kViewClientWidth, kViewClientHeight);
   ClearImage(draw3D_->Draw(), 255, 255, 255);
   draw3D_->SetPanel(this);
@@ -312,19 +314,15 @@ void TControl_Panel::ReportError(const ErrorReport& report) {
   if (report.Function.empty() || report.Place.Why == nullptr) return;
   // Typed on during the run, the field may hold another text by now: then the place means
   // nothing there.
-  const QString typed = EditRov->text();
-  if (typed.toStdString() != report.Function) return;
-  // Bytes of the UTF-8 text to characters of the field.
-  const std::string& function = report.Function;
-  const TextPlace place = report.Place.Place;
-  const auto characters = [&function](std::size_t from, std::size_t count) {
-    return static_cast<int>(QString::fromUtf8(function.substr(from, count)).size());
-  };
-  const int start = characters(0, static_cast<std::size_t>(place.Start));
-  const int length =
-      characters(static_cast<std::size_t>(place.Start), static_cast<std::size_t>(place.Length));
-  EditRov->setFocus(Qt::OtherFocusReason);
-  EditRov->setSelection(start, length);
+  if (report.FunctionNumber > 1) {
+    QLineEdit* edit = draw3D_->Functions().EditOfFunction(report.FunctionNumber, report.Function);
+    if (edit == nullptr) return;
+    draw3D_->ShowFunctions();
+    SelectFunctionPlace(*edit, report.Function, report.Place.Place);
+    return;
+  }
+  if (EditRov->text().toStdString() != report.Function) return;
+  SelectFunctionPlace(*EditRov, report.Function, report.Place.Place);
 }
 
 }  // namespace graph3d

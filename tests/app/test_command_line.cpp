@@ -18,10 +18,10 @@
 #include "desktop_entry.h"
 #include "error_report.h"
 #include "float_fault.h"
-#include "svg_picture.h"
 #include "plot_run.h"
 #include "raster.h"
 #include "render.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {
@@ -331,6 +331,85 @@ TEST(CommandLine, MeshAndHiddenLines) {
             kExitBadCommand);
 }
 
+// Every --also in its order is one more function; an error in one of them ends the run with its
+// own text first, then the explanation naming the function.
+TEST(CommandLine, AlsoAddsFunctionsInOrder) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> extra;
+    bool hidden;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"two more",
+       {"--also", "x*y/4", "--also=0.5-x^2/8"},
+       {"x*y/4", "0.5-x^2/8"},
+       false,
+       kExitDrawn,
+       ""},
+      {"one scene", {"--hidden-lines", "--also", "x*y/4"}, {"x*y/4"}, true, kExitDrawn, ""},
+      {"the order counts",
+       {"--also", "0.5-x^2/8", "--also", "x*y/4"},
+       {"0.5-x^2/8", "x*y/4"},
+       false,
+       kExitDrawn,
+       ""},
+      {"error in the second",
+       {"--also", "1/x", "--also", "x"},
+       {"1/x", "x"},
+       false,
+       kExitRunStopped,
+       "Dělení nulou\n  1/x\n   ^\nDivision by zero in function 2 '1/x' at x = "
+       "6.38378239159465e-16, y = -2: a divisor smaller than 1e-15 in size, at \"/\" (character "
+       "2).\n"},
+      {"fault in the third",
+       {"--also", "x", "--also", "exp(400*x)"},
+       {"x", "exp(400*x)"},
+       false,
+       kExitRunStopped,
+       "Floating point overflow.\n"},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("also.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors, c.errors);
+
+    RenderOptions renderOptions;
+    renderOptions.DeriveTopEdge = true;
+    renderOptions.Plot.HiddenLines = c.hidden;
+    renderOptions.Plot.ExtraFunctions = c.extra;
+    auto expected = std::make_unique<TDraw3D>();
+    Render(*expected, PanelTexts(), renderOptions);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+    EXPECT_FALSE(PngEqualsImage(path, CoreRender([] {
+                                        PanelTexts texts;
+                                        texts.Y2 = "1.50";
+                                        return texts;
+                                      }())
+                                          ->Image));
+  }
+
+  std::vector<std::string> eight = {"--render", path.toStdString()};
+  for (int k = 0; k < 8; ++k) {
+    eight.push_back("--also");
+    eight.push_back(std::to_string(k));
+  }
+  QFile::remove(path);
+  const Outcome refused = RunWith(eight);
+  EXPECT_EQ(refused.status, kExitBadCommand);
+  EXPECT_EQ(refused.errors,
+            "graph3d: at most 7 --also functions (8 functions in all), not 8\nTry --help.\n");
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(RunWith({"--render", path.toStdString(), "--also"}).status, kExitBadCommand);
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
     SCOPED_TRACE(spelling);
@@ -403,6 +482,19 @@ TEST(CommandLine, ExplainsTheErrorAndWarnsOfFieldsReadOtherThanTyped) {
        {"--x2", "1e400"},
        kExitRunStopped,
        "Floating point overflow.\n"},
+      // A terminal would take these for its own commands: a new title, a cleared screen.
+      {"control characters in the function are escaped",
+       {"--function", "x+\x1b]0;title\a\x1b[2J"},
+       kExitRunStopped,
+       "Chybny vyraz\n"
+       "  x+?]0;title??[2J\n"
+       "    ^\n"
+       "Bad expression in 'x+\\x1B]0;title\\x07\\x1B[2J': a character the language does not "
+       "know, at \"\\x1B\" (character 3).\n"},
+      {"control characters and a line end in a field's warning",
+       {"--x2", "1\x9b\r\n"},
+       kExitDrawn,
+       "graph3d: warning: --x2 '1\\x9B\\x0D\n' is read as 1\n"},
   };
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
