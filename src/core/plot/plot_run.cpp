@@ -290,6 +290,7 @@ struct HiddenLineRun {
 
 void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
   const RunInputs inputs = ReadPanel(draw, bounds, host);
+  SetParameters(draw, options.Parameters);
   host.ShowViewWindow();
   ClearImage(draw, 255, 255, 255);
   SetWindow(draw, draw.X1, draw.X2, draw.Y1, draw.Y2);

@@ -7,6 +7,7 @@
 
 #include "draw_state.h"
 #include "error_report.h"
+#include "parameters.h"
 
 namespace graph3d {
 
@@ -91,6 +92,8 @@ struct PlotOptions {
   // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
   // it evaluated; never over the mesh's pixels.
   bool Axes = false;
+  // The values of k, t, r, s and n, set into the state as the run reads the panel.
+  ParameterValues Parameters = {};
 };
 
 // The run. Expression errors and the refused domain end it through host.ReportError; a
