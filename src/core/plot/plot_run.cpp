@@ -354,6 +354,7 @@ std::shared_ptr<HeightGrid> FindGrid(const TDraw3D& draw, const PlotBounds& boun
 
 void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
   const RunInputs inputs = ReadPanel(draw, bounds, host);
+  SetParameters(draw, options.Parameters);
   host.ShowViewWindow();
   ClearImage(draw, 255, 255, 255);
   SetWindow(draw, draw.X1, draw.X2, draw.Y1, draw.Y2);

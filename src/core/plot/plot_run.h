@@ -8,6 +8,7 @@
 #include "draw_state.h"
 #include "error_report.h"
 #include "height_grid.h"
+#include "parameters.h"
 
 namespace graph3d {
 
@@ -97,6 +98,8 @@ struct PlotOptions {
   bool Axes = false;
   // How the heights are evaluated and whether they are kept for the next run.
   GridSettings Grid = GridSettingsFromEnvironment();
+  // The values of k, t, r, s and n, set into the state as the run reads the panel.
+  ParameterValues Parameters = {};
 };
 
 // The run. Expression errors and the refused domain end it through host.ReportError; a
