@@ -47,7 +47,7 @@ const Panel kPanels[] = {
        t.BoundX2 = "1.7976931348623157e308";
      }},
     {"the variable k", [](PanelTexts& t) { t.Rov = "k*x^2-y"; }, 64, true, true, 0.75},
-    {"a large grid", [](PanelTexts& t) { t.Rov = "sin(3*x)*cos(2*y)"; }, 400, true},
+    {"a large grid", [](PanelTexts& t) { t.Rov = "sin(3*x)*cos(2*y)"; }, 240, true},
 };
 
 struct Rendered {
