@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "projection.h"
 #include "raster.h"
@@ -32,6 +33,33 @@ long double PowerOfTen(int exponent) {
     return power;
   }
   return std::pow(10.0L, static_cast<long double>(exponent));
+}
+
+constexpr std::int64_t kFewestTicks = 4;
+constexpr std::int64_t kMostTicks = 8;
+
+// The ticks a step of mantissa times 10^exponent puts inside the range (with extend, the range
+// widened out to them): multiples First to Last of the step. Nothing when the step is too fine
+// for a double to tell its multiples apart.
+struct StepTicks {
+  std::int64_t First = 0;
+  std::int64_t Last = 0;
+  int Mantissa = 0;
+  int Exponent = 0;
+  std::int64_t Count() const { return Last - First + 1; }
+};
+std::optional<StepTicks> TicksOfStep(long double lower, long double upper, bool extend,
+                                     int mantissa, int exponent) {
+  const long double step = mantissa * PowerOfTen(exponent);
+  const long double from = lower / step;
+  const long double to = upper / step;
+  if (std::fabs(from) > kMaxStepsFromZero || std::fabs(to) > kMaxStepsFromZero) return std::nullopt;
+  const long double firstStep =
+      extend ? std::floor(from + kStepTolerance) : std::ceil(from - kStepTolerance);
+  const long double lastStep =
+      extend ? std::ceil(to - kStepTolerance) : std::floor(to + kStepTolerance);
+  return StepTicks{static_cast<std::int64_t>(firstStep), static_cast<std::int64_t>(lastStep),
+                   mantissa, exponent};
 }
 
 // n times 10^exponent, rounded once.
@@ -224,29 +252,31 @@ TickScale NiceTicks(double low, double high, bool extend) {
 
   // The largest step that leaves at least four ticks.
   static constexpr int kMantissas[] = {5, 2, 1};
-  std::int64_t first = 0, last = 0;
-  int mantissa = 0, exponent = 0;
+  std::optional<StepTicks> chosen;
   // The range spans at least ten of the next lower power of ten, so the search ends there.
-  for (int e = topExponent; e >= topExponent - 1 && mantissa == 0; --e) {
+  for (int e = topExponent; e >= topExponent - 1 && !chosen; --e) {
     for (int m : kMantissas) {
-      const long double step = m * PowerOfTen(e);
-      const long double from = lower / step;
-      const long double to = upper / step;
-      if (std::fabs(from) > kMaxStepsFromZero || std::fabs(to) > kMaxStepsFromZero) return scale;
-      const long double firstStep =
-          extend ? std::floor(from + kStepTolerance) : std::ceil(from - kStepTolerance);
-      const long double lastStep =
-          extend ? std::ceil(to - kStepTolerance) : std::floor(to + kStepTolerance);
-      if (lastStep - firstStep + 1 >= 4) {
-        first = static_cast<std::int64_t>(firstStep);
-        last = static_cast<std::int64_t>(lastStep);
-        mantissa = m;
-        exponent = e;
+      const std::optional<StepTicks> ticks = TicksOfStep(lower, upper, extend, m, e);
+      if (!ticks) return scale;
+      if (ticks->Count() >= kFewestTicks) {
+        chosen = ticks;
         break;
       }
     }
   }
-  if (mantissa == 0) return scale;
+  if (!chosen) return scale;
+  // Where five times a power of ten leaves fewer than four, twice it can leave up to eleven:
+  // two and a half times it leaves four to eight.
+  if (chosen->Count() > kMostTicks) {
+    const std::optional<StepTicks> between =
+        TicksOfStep(lower, upper, extend, 25, chosen->Exponent - 1);
+    if (between && between->Count() >= kFewestTicks && between->Count() <= kMostTicks)
+      chosen = between;
+  }
+  const std::int64_t first = chosen->First;
+  const std::int64_t last = chosen->Last;
+  const int mantissa = chosen->Mantissa;
+  const int exponent = chosen->Exponent;
 
   // One notation for the whole axis: plain decimals unless they would run long.
   const std::int64_t largest = std::max(std::abs(first), std::abs(last)) * mantissa;
