@@ -15,9 +15,10 @@
 #include "error_report.h"
 #include "float_fault.h"
 #include "number_text.h"
-#include "svg_picture.h"
 #include "plot_run.h"
+#include "printable_text.h"
 #include "render.h"
+#include "svg_picture.h"
 
 #ifndef GRAPH3D_VERSION
 #define GRAPH3D_VERSION "unknown"
@@ -273,7 +274,10 @@ int MeshDivisionsOf(const std::string& text) {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& errors) {
+                   std::ostream& terminalErrors) {
+  // Messages quote texts from the command line, the run and files: none reaches the terminal
+  // raw.
+  PrintableStream errors(terminalErrors);
   const std::vector<Option> options = Options();
   ParsedCommandLine parsed;
   const std::string error = ParseArguments(arguments, options, parsed);
