@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,7 +45,7 @@ const FieldOption kFieldOptions[] = {
     {"y1", &PanelTexts::Y1, "Bottom edge of the picture plane."},
     {"y2", &PanelTexts::Y2,
      "Top edge of the picture plane; without it, derived from the other three edges so that "
-     "the plane keeps the proportions of the 750 x 500 image."},
+     "the plane keeps the proportions of the image."},
     {"bound-x1", &PanelTexts::BoundX1, "Lower x of the domain."},
     {"bound-x2", &PanelTexts::BoundX2, "Upper x of the domain."},
     {"bound-y1", &PanelTexts::BoundY1, "Lower y of the domain."},
@@ -62,6 +63,11 @@ struct Option {
   std::string description;
 };
 
+// "750 x 500": the view's size, which every picture has.
+std::string ViewSizeText() {
+  return std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight);
+}
+
 // The options in the order the help lists them.
 std::vector<Option> Options() {
   std::vector<Option> options = {
@@ -76,9 +82,11 @@ std::vector<Option> Options() {
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
-    // The top edge has no fixed default: the aspect rule derives it.
     std::string description = field.description;
-    if (field.field != &PanelTexts::Y2)
+    // The top edge has no fixed default: the aspect rule derives it from the image's size.
+    if (field.field == &PanelTexts::Y2)
+      description.insert(description.rfind("image."), ViewSizeText() + " ");
+    else
       description += " Default: \"" + defaults.*field.field + "\".";
     options.push_back({field.name, true, description});
   }
@@ -116,12 +124,13 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 
 std::string HelpText(const std::vector<Option>& options) {
   std::string help = "Usage: graph3d [options]\n";
-  AppendWrapped(
-      help,
-      "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
-      "window, and writes the 750 x 500 picture as PNG or SVG. Without arguments the desktop "
-      "program starts.",
-      0);
+  AppendWrapped(help,
+                "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
+                "window, and writes the " +
+                    ViewSizeText() +
+                    " picture as PNG or SVG. Without arguments the desktop "
+                    "program starts.",
+                0);
   help += "\nOptions:\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
@@ -271,20 +280,11 @@ int MeshDivisionsOf(const std::string& text) {
   return value <= kMaxMeshDivisions ? value : 0;
 }
 
-}  // namespace
-
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& terminalErrors) {
-  // Messages quote texts from the command line, the run and files: none reaches the terminal
-  // raw.
-  PrintableStream errors(terminalErrors);
-  const std::vector<Option> options = Options();
-  ParsedCommandLine parsed;
-  const std::string error = ParseArguments(arguments, options, parsed);
-  if (!error.empty()) {
-    errors << "graph3d: " << error << "\nTry --help.\n";
-    return kExitBadCommand;
-  }
+// Help, version, or a line that asks for no render: the exit status once the answer or the
+// message is out. Nothing when the line asks for a render.
+std::optional<int> AnswerWithoutRendering(const ParsedCommandLine& parsed,
+                                          const std::vector<Option>& options, std::ostream& out,
+                                          std::ostream& errors) {
   const auto isSet = [&](const char* name) { return parsed.values.count(name) != 0; };
   if (isSet("help")) {
     out << HelpText(options);
@@ -302,52 +302,91 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     errors << "graph3d: --render FILE.png is required with options\nTry --help.\n";
     return kExitBadCommand;
   }
-  const std::string path = parsed.values["render"];
+  return std::nullopt;
+}
 
-  const PictureKind kind = KindOfPath(path);
-  if (kind == PictureKind::kUnknown) {
-    errors << "graph3d: cannot tell the picture's kind from '" << path
+// What the line asks to render: the file, its kind, the panel's texts and the run's options.
+struct RenderRequest {
+  std::string Path;
+  PictureKind Kind = PictureKind::kUnknown;
+  PanelTexts Texts;
+  RenderOptions Options;
+};
+
+// The render the line asks for, or nothing once the message refusing it is out.
+std::optional<RenderRequest> ReadRenderRequest(const ParsedCommandLine& parsed,
+                                               std::ostream& errors) {
+  const auto isSet = [&](const std::string& name) { return parsed.values.count(name) != 0; };
+  RenderRequest request;
+  request.Path = parsed.values.at("render");
+  request.Kind = KindOfPath(request.Path);
+  if (request.Kind == PictureKind::kUnknown) {
+    errors << "graph3d: cannot tell the picture's kind from '" << request.Path
            << "': the file name must end in .png or .svg\nTry --help.\n";
-    return kExitBadCommand;
+    return std::nullopt;
   }
 
-  int meshDivisions = kDefaultMeshDivisions;
+  RenderOptions& options = request.Options;
   if (isSet("mesh")) {
-    meshDivisions = MeshDivisionsOf(parsed.values["mesh"]);
-    if (meshDivisions == 0) {
+    options.Plot.MeshDivisions = MeshDivisionsOf(parsed.values.at("mesh"));
+    if (options.Plot.MeshDivisions == 0) {
       errors << "graph3d: --mesh takes a whole number from 1 to " << kMaxMeshDivisions << ", not '"
-             << parsed.values["mesh"] << "'\nTry --help.\n";
-      return kExitBadCommand;
+             << parsed.values.at("mesh") << "'\nTry --help.\n";
+      return std::nullopt;
     }
   }
-
-  PanelTexts texts;
   for (const FieldOption& field : kFieldOptions)
-    if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
-  RenderOptions renderOptions;
+    if (isSet(field.name)) request.Texts.*field.field = parsed.values.at(field.name);
   // As the panel shows the top edge after the x fields have been left.
-  renderOptions.DeriveTopEdge = !isSet("y2");
-  renderOptions.Plot.MeshDivisions = meshDivisions;
-  renderOptions.Plot.HiddenLines = isSet("hidden-lines");
+  options.DeriveTopEdge = !isSet("y2");
+  options.Plot.HiddenLines = isSet("hidden-lines");
+  options.Plot.Axes = isSet("axes");
+  return request;
+}
+
+// Runs the render, tells what stopped it and which fields were not numbers, and writes the
+// picture: the exit status.
+int RenderAndWrite(RenderRequest request, std::map<std::string, std::string>& values,
+                   std::ostream& errors) {
   VectorPicture vector;
   VectorRecorder recorder(vector);
-  if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
-  renderOptions.Plot.Axes = isSet("axes");
-
+  if (request.Kind == PictureKind::kSvg) request.Options.Plot.Drawer = &recorder;
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
-  const RenderOutcome outcome = Render(*draw, texts, renderOptions);
+  const RenderOutcome outcome = Render(*draw, request.Texts, request.Options);
   if (!outcome.Text.empty()) errors << outcome.Text << '\n';
   if (outcome.Ending == RenderEnding::kError) Explain(outcome.Report, errors);
-  WarnOfFieldsNotNumbers(parsed.values, errors);
+  WarnOfFieldsNotNumbers(values, errors);
 
   std::string why;
-  const bool written = kind == PictureKind::kSvg ? WriteTextFile(SvgText(vector), path, why)
-                                                 : WritePng(draw->Image, path, why);
+  const bool written = request.Kind == PictureKind::kSvg
+                           ? WriteTextFile(SvgText(vector), request.Path, why)
+                           : WritePng(draw->Image, request.Path, why);
   if (!written) {
-    errors << "graph3d: cannot write '" << path << "': " << why << '\n';
+    errors << "graph3d: cannot write '" << request.Path << "': " << why << '\n';
     return kExitBadCommand;
   }
   return outcome.Ending == RenderEnding::kDrawn ? kExitDrawn : kExitRunStopped;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& terminalErrors) {
+  // Messages quote texts from the command line, the run and files: none reaches the terminal
+  // raw.
+  PrintableStream errors(terminalErrors);
+  const std::vector<Option> options = Options();
+  ParsedCommandLine parsed;
+  const std::string error = ParseArguments(arguments, options, parsed);
+  if (!error.empty()) {
+    errors << "graph3d: " << error << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+  if (const std::optional<int> status = AnswerWithoutRendering(parsed, options, out, errors))
+    return *status;
+  std::optional<RenderRequest> request = ReadRenderRequest(parsed, errors);
+  if (!request) return kExitBadCommand;
+  return RenderAndWrite(std::move(*request), parsed.values, errors);
 }
 
 int RunCommandLine(int argc, char** argv) {
