@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "axes.h"
+#include "image_compare.h"
 #include "plot_run.h"
 #include "projection.h"
 #include "raster.h"
@@ -312,10 +313,6 @@ void RenderPanel(Rendered& rendered, const PanelTexts& texts, bool axes, bool re
   VectorRecorder recorder(rendered.vector);
   if (record) options.Plot.Drawer = &recorder;
   rendered.outcome = Render(*rendered.draw, texts, options);
-}
-
-bool IsWhite(const std::uint8_t* pixel) {
-  return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
 }
 
 TEST(AxesInTheRun, TheMeshKeepsEveryPixelAndTheOutcomeStays) {

@@ -8,6 +8,7 @@
 #include "fit.h"
 #include "number_text.h"
 #include "render.h"
+#include "segment_counter.h"
 #include "svg_picture.h"
 
 namespace graph3d {
@@ -99,15 +100,6 @@ TEST(FitBox, ViewsWithoutPixelsAndBoxesBeyondTheDoubles) {
     EXPECT_GT(w.y2, c.box.Top);
   }
 }
-
-// Counts the segments of every curve, drawn or not.
-class SegmentCounter final : public CurveDrawer {
- public:
-  std::size_t segments = 0;
-  void DrawCurve(TDraw3D&, const TCurve&, int count) override {
-    if (count > 1) segments += static_cast<std::size_t>(count - 1);
-  }
-};
 
 // Every segment of the mesh lands inside the image after a fit: the recorder keeps only
 // segments with both ends inside.

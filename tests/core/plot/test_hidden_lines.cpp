@@ -32,16 +32,6 @@ std::uint64_t Fingerprint(const ImageBuffer& image) {
   return hash;
 }
 
-bool IsRed(const ImageBuffer& image, int x, int y) {
-  const std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
-  return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255;
-}
-
-bool IsWhite(const ImageBuffer& image, int x, int y) {
-  const std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
-  return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
-}
-
 struct Rendered {
   std::unique_ptr<TDraw3D> draw = std::make_unique<TDraw3D>();
   RenderOutcome outcome;
