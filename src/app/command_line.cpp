@@ -7,15 +7,16 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "animation.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
 #include "number_text.h"
+#include "parameters.h"
 #include "plot_run.h"
 #include "printable_text.h"
 #include "render.h"
@@ -93,6 +94,19 @@ std::vector<Option> Options() {
   options.push_back({"axes", false,
                      "Draw the box of the domain and of the z values evaluated, with labelled "
                      "ticks on three of its edges."});
+  options.push_back(
+      {"animate", true,
+       "Write an animation: <sweep> is <letter>=<from>:<to>:<frames>, the parameter swept evenly "
+       "from "
+       "<from> to <to> in 1 to 10000 frames. --render FILE.gif writes one looping GIF; a "
+       "--render name with %d (or %03d, ...) writes numbered PNG or SVG files from 1."});
+  options.push_back({"fps", true,
+                     "Frames a second of the animated GIF, a whole number from 1 to 50 (the GIF "
+                     "counts whole hundredths of a second between frames). Default: 25."});
+  options.push_back({"set", true,
+                     "Give a parameter of the function its value: <letter>=<number>, the letter "
+                     "one of k, t, r, s, n, the number read as a field is read. Repeatable; a "
+                     "parameter not set is 0."});
   return options;
 }
 
@@ -139,7 +153,12 @@ std::string HelpText(const std::vector<Option>& options) {
     if (option.name == "help") name = "-h, --help";
     if (option.name == "version") name = "-v, --version";
     if (option.takesValue)
-      name += option.name == "render" ? " <file>" : option.name == "mesh" ? " <n>" : " <text>";
+      name += option.name == "render"    ? " <file>"
+              : option.name == "mesh"    ? " <n>"
+              : option.name == "set"     ? " <letter>=<number>"
+              : option.name == "animate" ? " <sweep>"
+              : option.name == "fps"     ? " <n>"
+                                         : " <text>";
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -195,9 +214,11 @@ void WarnOfFieldsNotNumbers(std::map<std::string, std::string>& values, std::ost
   }
 }
 
-// The command line as given: the last value of each option, and the arguments that are none.
+// The command line as given: the last value of each option, every value of each in order, and
+// the arguments that are none.
 struct ParsedCommandLine {
   std::map<std::string, std::string> values;  // flags map to ""
+  std::map<std::string, std::vector<std::string>> everyValue;
   std::vector<std::string> positional;
 };
 
@@ -247,6 +268,7 @@ std::string ParseArguments(const std::vector<std::string>& arguments,
     } else {
       const Option& option = options[static_cast<std::size_t>(found - kFirstLongOption)];
       parsed.values[option.name] = option.takesValue ? optarg : "";
+      parsed.everyValue[option.name].push_back(parsed.values[option.name]);
     }
   }
   for (int i = optind; i < argc; ++i)
@@ -280,11 +302,110 @@ int MeshDivisionsOf(const std::string& text) {
   return value <= kMaxMeshDivisions ? value : 0;
 }
 
-// Help, version, or a line that asks for no render: the exit status once the answer or the
-// message is out. Nothing when the line asks for a render.
-std::optional<int> AnswerWithoutRendering(const ParsedCommandLine& parsed,
-                                          const std::vector<Option>& options, std::ostream& out,
-                                          std::ostream& errors) {
+// The parameters from every --set in turn, a later one for the same letter winning. Returns
+// the error text, empty when every text was good; a value read other than typed adds its
+// warning to warnings.
+std::string ReadParameterSettings(const std::vector<std::string>& settings, ParameterValues& values,
+                                  std::string& warnings) {
+  for (const std::string& setting : settings) {
+    const int index = setting.size() >= 2 && setting[1] == '=' ? ParameterIndex(setting[0]) : -1;
+    if (index < 0)
+      return "--set takes <letter>=<number> with the letter one of k, t, r, s, n, not '" + setting +
+             "'";
+    const std::string text = setting.substr(2);
+    try {
+      const ParsedNumber number = ParseNumber(text);
+      values[static_cast<std::size_t>(index)] = number.Value;
+      if (number.ErrorPos != 0)
+        warnings += "graph3d: warning: --set '" + setting + "' is read as " + setting[0] + '=' +
+                    FormatNumber(number.Value) + '\n';
+    } catch (const FloatFault& fault) {
+      return "--set '" + setting + "': " + fault.what();
+    }
+  }
+  return {};
+}
+
+// The sweep, the kind of animation by the --render name, and its speed. Returns what is wrong,
+// empty when all is good.
+std::string ReadAnimationOptions(ParsedCommandLine& parsed, const std::string& path,
+                                 ParameterSweep& sweep, AnimationTarget& target) {
+  std::string error = ParseSweep(parsed.values["animate"], sweep);
+  if (!error.empty()) return error;
+  std::string ending = path.substr(std::min(path.size(), path.rfind('.')));
+  for (char& c : ending)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == ".gif") {
+    target.Format = AnimationFormat::kGif;
+    target.GifPath = path;
+  } else if ((ending == ".png" || ending == ".svg") && ParseFrameNames(path, target.Names)) {
+    target.Format = ending == ".png" ? AnimationFormat::kPngFiles : AnimationFormat::kSvgFiles;
+  } else {
+    return "--animate writes one GIF (--render FILE.gif) or numbered files, by a name with one "
+           "%d or %03d (up to %09d) that ends in .png or .svg (--render 'frame-%03d.png'), not "
+           "'" +
+           path + "'";
+  }
+  if (parsed.values.count("fps") != 0) {
+    const std::string& fps = parsed.values["fps"];
+    int value = 0;
+    for (const char c : fps)
+      value = c >= '0' && c <= '9' && value <= kMaxFramesPerSecond ? value * 10 + (c - '0') : -1;
+    if (fps.empty() || value < 1 || value > kMaxFramesPerSecond)
+      return "--fps takes a whole number from 1 to " + std::to_string(kMaxFramesPerSecond) +
+             ", not '" + fps + "'";
+    if (target.Format != AnimationFormat::kGif)
+      return "--fps sets the speed of an animated GIF: numbered files have none";
+    target.FramesPerSecond = value;
+  }
+  return {};
+}
+
+// The animation's frames written in turn. A frame that fails ends it as a single picture's run
+// ends: its text first, then which frame and value, the frames before it written.
+int Animate(const PanelTexts& texts, const RenderOptions& options, const ParameterSweep& sweep,
+            const AnimationTarget& target, std::map<std::string, std::string>& values,
+            const std::string& parameterWarnings, std::ostream& errors) {
+  const AnimationResult result = WriteAnimation(texts, options, sweep, target);
+  const char letter = kParameterLetters[static_cast<std::size_t>(sweep.Parameter)];
+  const std::string frame = "frame " + std::to_string(result.FailedFrame + 1) + " of " +
+                            std::to_string(sweep.Frames) + ", " + letter + '=' +
+                            FormatNumber(result.FailedValue);
+  const std::string written =
+      result.FramesWritten == 0 ? "no frame is written"
+      : result.FramesWritten == 1
+          ? "frame 1 is written"
+          : "frames 1 to " + std::to_string(result.FramesWritten) + " are written";
+  if (result.Ending == AnimationEnding::kFrameFailed) {
+    errors << result.Outcome.Text << '\n'
+           << "graph3d: stopped at " << frame << "; " << written << '\n';
+    if (result.Outcome.Ending == RenderEnding::kError) Explain(result.Outcome.Report, errors);
+  }
+  WarnOfFieldsNotNumbers(values, errors);
+  errors << parameterWarnings;
+  if (result.Ending == AnimationEnding::kWriteFailed) {
+    errors << "graph3d: cannot write '" << result.FailedPath << "': " << result.Why;
+    if (result.FailedFrame >= 0) errors << " (" << frame << "; " << written << ')';
+    errors << '\n';
+    return kExitBadCommand;
+  }
+  return result.Ending == AnimationEnding::kWritten ? kExitDrawn : kExitRunStopped;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& terminalErrors) {
+  // Messages quote texts from the command line, the run and files: none reaches the terminal
+  // raw.
+  PrintableStream errors(terminalErrors);
+  const std::vector<Option> options = Options();
+  ParsedCommandLine parsed;
+  const std::string error = ParseArguments(arguments, options, parsed);
+  if (!error.empty()) {
+    errors << "graph3d: " << error << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
   const auto isSet = [&](const char* name) { return parsed.values.count(name) != 0; };
   if (isSet("help")) {
     out << HelpText(options);
@@ -302,91 +423,77 @@ std::optional<int> AnswerWithoutRendering(const ParsedCommandLine& parsed,
     errors << "graph3d: --render FILE.png is required with options\nTry --help.\n";
     return kExitBadCommand;
   }
-  return std::nullopt;
-}
+  const std::string path = parsed.values["render"];
 
-// What the line asks to render: the file, its kind, the panel's texts and the run's options.
-struct RenderRequest {
-  std::string Path;
-  PictureKind Kind = PictureKind::kUnknown;
-  PanelTexts Texts;
-  RenderOptions Options;
-};
-
-// The render the line asks for, or nothing once the message refusing it is out.
-std::optional<RenderRequest> ReadRenderRequest(const ParsedCommandLine& parsed,
-                                               std::ostream& errors) {
-  const auto isSet = [&](const std::string& name) { return parsed.values.count(name) != 0; };
-  RenderRequest request;
-  request.Path = parsed.values.at("render");
-  request.Kind = KindOfPath(request.Path);
-  if (request.Kind == PictureKind::kUnknown) {
-    errors << "graph3d: cannot tell the picture's kind from '" << request.Path
+  const bool animate = isSet("animate");
+  ParameterSweep sweep;
+  AnimationTarget target;
+  const PictureKind kind = KindOfPath(path);
+  if (animate) {
+    const std::string animationError = ReadAnimationOptions(parsed, path, sweep, target);
+    if (!animationError.empty()) {
+      errors << "graph3d: " << animationError << "\nTry --help.\n";
+      return kExitBadCommand;
+    }
+  } else if (isSet("fps")) {
+    errors << "graph3d: --fps sets the speed of an animation: it needs --animate\nTry --help.\n";
+    return kExitBadCommand;
+  } else if (kind == PictureKind::kUnknown) {
+    errors << "graph3d: cannot tell the picture's kind from '" << path
            << "': the file name must end in .png or .svg\nTry --help.\n";
-    return std::nullopt;
+    return kExitBadCommand;
   }
 
-  RenderOptions& options = request.Options;
+  int meshDivisions = kDefaultMeshDivisions;
   if (isSet("mesh")) {
-    options.Plot.MeshDivisions = MeshDivisionsOf(parsed.values.at("mesh"));
-    if (options.Plot.MeshDivisions == 0) {
+    meshDivisions = MeshDivisionsOf(parsed.values["mesh"]);
+    if (meshDivisions == 0) {
       errors << "graph3d: --mesh takes a whole number from 1 to " << kMaxMeshDivisions << ", not '"
-             << parsed.values.at("mesh") << "'\nTry --help.\n";
-      return std::nullopt;
+             << parsed.values["mesh"] << "'\nTry --help.\n";
+      return kExitBadCommand;
     }
   }
-  for (const FieldOption& field : kFieldOptions)
-    if (isSet(field.name)) request.Texts.*field.field = parsed.values.at(field.name);
-  // As the panel shows the top edge after the x fields have been left.
-  options.DeriveTopEdge = !isSet("y2");
-  options.Plot.HiddenLines = isSet("hidden-lines");
-  options.Plot.Axes = isSet("axes");
-  return request;
-}
 
-// Runs the render, tells what stopped it and which fields were not numbers, and writes the
-// picture: the exit status.
-int RenderAndWrite(RenderRequest request, std::map<std::string, std::string>& values,
-                   std::ostream& errors) {
+  ParameterValues parameters = {};
+  std::string parameterWarnings;
+  const std::string settingError =
+      ReadParameterSettings(parsed.everyValue["set"], parameters, parameterWarnings);
+  if (!settingError.empty()) {
+    errors << "graph3d: " << settingError << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
+  PanelTexts texts;
+  for (const FieldOption& field : kFieldOptions)
+    if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
+  RenderOptions renderOptions;
+  // As the panel shows the top edge after the x fields have been left.
+  renderOptions.DeriveTopEdge = !isSet("y2");
+  renderOptions.Plot.MeshDivisions = meshDivisions;
+  renderOptions.Plot.HiddenLines = isSet("hidden-lines");
   VectorPicture vector;
   VectorRecorder recorder(vector);
-  if (request.Kind == PictureKind::kSvg) request.Options.Plot.Drawer = &recorder;
+  if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
+  renderOptions.Plot.Axes = isSet("axes");
+  renderOptions.Plot.Parameters = parameters;
+  if (animate)
+    return Animate(texts, renderOptions, sweep, target, parsed.values, parameterWarnings, errors);
+
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
-  const RenderOutcome outcome = Render(*draw, request.Texts, request.Options);
+  const RenderOutcome outcome = Render(*draw, texts, renderOptions);
   if (!outcome.Text.empty()) errors << outcome.Text << '\n';
   if (outcome.Ending == RenderEnding::kError) Explain(outcome.Report, errors);
-  WarnOfFieldsNotNumbers(values, errors);
+  WarnOfFieldsNotNumbers(parsed.values, errors);
+  errors << parameterWarnings;
 
   std::string why;
-  const bool written = request.Kind == PictureKind::kSvg
-                           ? WriteTextFile(SvgText(vector), request.Path, why)
-                           : WritePng(draw->Image, request.Path, why);
+  const bool written = kind == PictureKind::kSvg ? WriteTextFile(SvgText(vector), path, why)
+                                                 : WritePng(draw->Image, path, why);
   if (!written) {
-    errors << "graph3d: cannot write '" << request.Path << "': " << why << '\n';
+    errors << "graph3d: cannot write '" << path << "': " << why << '\n';
     return kExitBadCommand;
   }
   return outcome.Ending == RenderEnding::kDrawn ? kExitDrawn : kExitRunStopped;
-}
-
-}  // namespace
-
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& terminalErrors) {
-  // Messages quote texts from the command line, the run and files: none reaches the terminal
-  // raw.
-  PrintableStream errors(terminalErrors);
-  const std::vector<Option> options = Options();
-  ParsedCommandLine parsed;
-  const std::string error = ParseArguments(arguments, options, parsed);
-  if (!error.empty()) {
-    errors << "graph3d: " << error << "\nTry --help.\n";
-    return kExitBadCommand;
-  }
-  if (const std::optional<int> status = AnswerWithoutRendering(parsed, options, out, errors))
-    return *status;
-  std::optional<RenderRequest> request = ReadRenderRequest(parsed, errors);
-  if (!request) return kExitBadCommand;
-  return RenderAndWrite(std::move(*request), parsed.values, errors);
 }
 
 int RunCommandLine(int argc, char** argv) {
