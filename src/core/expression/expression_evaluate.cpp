@@ -6,6 +6,7 @@
 // ulp (nearly always correctly rounded), and the long double ones cost about ten times as much
 // here, at every grid point.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,7 @@
 namespace graph3d {
 namespace {
 
-// The one threshold of division, logarithm, tangent and real power.
-constexpr double kThreshold = 1e-15;
+constexpr double kThreshold = kDomainThreshold;
 
 // Up to this many factors a whole power is the plain product, each product rounded to a double;
 // above it, repeated squaring keeps the time logarithmic in the exponent.
@@ -409,20 +409,22 @@ int Operands(std::uint8_t op) {
 const char* DomainWhy(const std::string& errorText) {
   struct Why {
     const char* Text;
-    const char* Why;
+    std::string Why;
   };
-  static constexpr Why kWhys[] = {
-      {kErrorDivisionByZero, "a divisor smaller than 1e-15 in size"},
-      {kErrorRealPowerBase, "a base of at most 1e-15 under an exponent that is not whole"},
-      {kErrorLogArgument, "an argument of at most 1e-15"},
-      {kErrorTangent, "a cosine within 1e-15 of zero"},
+  static const std::string threshold = DomainThresholdText();
+  static const Why kWhys[] = {
+      {kErrorDivisionByZero, "a divisor smaller than " + threshold + " in size"},
+      {kErrorRealPowerBase,
+       "a base of at most " + threshold + " under an exponent that is not whole"},
+      {kErrorLogArgument, "an argument of at most " + threshold},
+      {kErrorTangent, "a cosine within " + threshold + " of zero"},
       {kErrorSqrtArgument, "a negative argument"},
       {kErrorArcsinArgument, "an argument outside -1 to 1"},
       {kErrorArccosArgument, "an argument outside -1 to 1"},
       {kErrorFactorialArgument, "an argument that is negative or not whole"},
   };
   for (const Why& why : kWhys)
-    if (errorText == why.Text) return why.Why;
+    if (errorText == why.Text) return why.Why.c_str();
   return nullptr;
 }
 
@@ -708,6 +710,12 @@ ErrorPlace EvaluationErrorPlace(const TPostfixProgram& program, const TPostfixPl
   const int last = firstItems.size() > 2 ? firstItems[2] - 1 : end - 1;
   return {Balanced(text, Span(places, firstItems[1], last)),
           "an operand without an operator before it"};
+}
+
+std::string DomainThresholdText() {
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, kDomainThreshold);
+  return std::string(text, written.ptr);
 }
 
 double IntPower(std::int32_t n, double x) {
