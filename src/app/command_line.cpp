@@ -18,6 +18,7 @@
 #include "number_text.h"
 #include "parameters.h"
 #include "plot_run.h"
+#include "printable_text.h"
 #include "render.h"
 #include "svg_picture.h"
 
@@ -386,7 +387,10 @@ int Animate(const PanelTexts& texts, const RenderOptions& options, const Paramet
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& errors) {
+                   std::ostream& terminalErrors) {
+  // Messages quote texts from the command line, the run and files: none reaches the terminal
+  // raw.
+  PrintableStream errors(terminalErrors);
   const std::vector<Option> options = Options();
   ParsedCommandLine parsed;
   const std::string error = ParseArguments(arguments, options, parsed);
