@@ -60,6 +60,9 @@ class RecordingPlatform final : public Platform {
   QString savePath;
   std::vector<QString> warningBoxes;
   QString ChooseSavePath(QWidget*) override { return savePath; }
+  // The same for the next "Save Animation" dialog.
+  QString animationPath;
+  QString ChooseAnimationPath(QWidget*) override { return animationPath; }
   void ShowWarningBox(QWidget*, const QString& caption, const QString& text) override {
     warningBoxes.push_back(caption + ": " + text);
   }
