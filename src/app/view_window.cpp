@@ -21,6 +21,7 @@
 #include "error_report.h"
 #include "functions_window.h"
 #include "live_view.h"
+#include "parameters_window.h"
 #include "render.h"
 #include "shape_menu.h"
 #include "svg_picture.h"
@@ -63,6 +64,9 @@ ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
   })->setObjectName(QStringLiteral("FunctionsAction"));
   contextMenu_->addSeparator();
   AddMenuAction(QStringLiteral("Fit to Window"), QKeySequence(Qt::Key_F), [this] { live_->Fit(); });
+  AddMenuAction(QStringLiteral("Parameters…"), QKeySequence(Qt::Key_P), [this] {
+    ShowParameters();
+  })->setObjectName(QStringLiteral("ParametersAction"));
   AddMenuAction(QStringLiteral("Show Control Panel"), QKeySequence(), [this] {
     if (panel_ != nullptr) panel_->ShowPanel();
   });
@@ -178,6 +182,30 @@ void ViewWindow::ShowFunctions() {
   functions_->show();
   functions_->raise();
   functions_->activateWindow();
+}
+
+ParametersWindow& ViewWindow::ShowParameters() {
+  if (parameters_ == nullptr) parameters_ = new ParametersWindow(*this, platform_);
+  parameters_->show();
+  parameters_->raise();
+  parameters_->activateWindow();
+  return *parameters_;
+}
+
+std::vector<std::string> ViewWindow::PlottedFunctions() {
+  if (panel_ == nullptr) return {};
+  std::vector<std::string> functions = {panel_->CurrentTexts().Rov};
+  functions.insert(functions.end(), viewOptions_.ExtraFunctions.begin(),
+                   viewOptions_.ExtraFunctions.end());
+  return functions;
+}
+
+PanelTexts ViewWindow::CurrentTexts() {
+  return panel_ != nullptr ? panel_->CurrentTexts() : PanelTexts();
+}
+
+void ViewWindow::FunctionsChanged() {
+  if (parameters_ != nullptr && parameters_->isVisible()) parameters_->FunctionsChanged();
 }
 
 void ViewWindow::CopyPicture() {

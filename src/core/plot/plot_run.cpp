@@ -187,12 +187,16 @@ constexpr Family kCurvesOfConstantY{
 // The axes of what the run evaluated, shown at once. A box the projection cannot take (a fault
 // while laying it out) leaves them out; the run's own outcome stands.
 void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
-                 const PlotOptions& options, const ZRange& evaluated, const SurfaceDepth* depth) {
+                 const PlotOptions& options, const ZRange& evaluated,
+                 HiddenLineDrawer* hiddenLines) {
   if (!options.Axes || evaluated.Empty()) return;
   AxesPicture axes;
   try {
     HiddenPointTest hidden;
-    if (depth != nullptr) hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
+    if (hiddenLines != nullptr) {
+      const SurfaceDepth* depth = &hiddenLines->DepthFor(draw);
+      hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
+    }
     axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
                       evaluated, hidden);
   } catch (const FloatFault&) {
@@ -294,7 +298,7 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
 struct RunDrawing {
   CurveDrawer* Drawer = nullptr;
   KnownHeights Known;
-  const SurfaceDepth* Depth = nullptr;
+  HiddenLineDrawer* HiddenLines = nullptr;
 };
 
 // False when the run must end: an error text was shown, or the program is ending.
@@ -321,7 +325,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
         return host.ProcessMessages();
       });
   if (end == FamilyEnd::kError) {
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines);
     ReportFunctionError(host, draw, function, errorText, failedItem);
   }
   return end == FamilyEnd::kCompleted;
@@ -355,9 +359,8 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunc
 // scene: every function's surface hides the lines of all of them.
 struct HiddenLineRun {
   HiddenLineRun(const TDraw3D& draw, std::vector<SurfaceGrid> surfaces, CurveDrawer* report)
-      : Surfaces(std::move(surfaces)), Depth(draw, Surfaces), Drawer(Depth, report) {}
+      : Surfaces(std::move(surfaces)), Drawer(draw, Surfaces, report) {}
   std::vector<SurfaceGrid> Surfaces;
-  SurfaceDepth Depth;
   HiddenLineDrawer Drawer;
 };
 
@@ -453,7 +456,7 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
     hidden = PrepareHiddenLines(draw, bounds, functions, host, options.Drawer);
     if (!hidden) return;
     drawing.Drawer = &hidden->Drawer;
-    drawing.Depth = &hidden->Depth;
+    drawing.HiddenLines = &hidden->Drawer;
   }
 
   ZRange evaluated;
@@ -465,10 +468,10 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
     }
   } catch (const FloatFault&) {
     // A fault ends the run as an error does, with the axes of what it evaluated.
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines);
     throw;
   }
-  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines);
 }
 
 void CurveDrawer::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
