@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,9 +16,10 @@
 #include "error_report.h"
 #include "float_fault.h"
 #include "number_text.h"
-#include "svg_picture.h"
 #include "plot_run.h"
 #include "render.h"
+#include "svg_picture.h"
+#include "view_size.h"
 
 #ifndef GRAPH3D_VERSION
 #define GRAPH3D_VERSION "unknown"
@@ -43,7 +45,7 @@ const FieldOption kFieldOptions[] = {
     {"y1", &PanelTexts::Y1, "Bottom edge of the picture plane."},
     {"y2", &PanelTexts::Y2,
      "Top edge of the picture plane; without it, derived from the other three edges so that "
-     "the plane keeps the proportions of the 750 x 500 image."},
+     "the plane keeps the proportions of the image."},
     {"bound-x1", &PanelTexts::BoundX1, "Lower x of the domain."},
     {"bound-x2", &PanelTexts::BoundX2, "Upper x of the domain."},
     {"bound-y1", &PanelTexts::BoundY1, "Lower y of the domain."},
@@ -59,6 +61,7 @@ struct Option {
   std::string name;
   bool takesValue = false;
   std::string description;
+  std::string valueName = "<text>";  // in the help, after the name of an option with a value
 };
 
 // The options in the order the help lists them.
@@ -67,10 +70,20 @@ std::vector<Option> Options() {
       {"help", false, "Displays help on commandline options."},
       {"version", false, "Displays version information."},
       {"render", true,
-       "Write the picture to <file>: PNG or SVG, by the file's ending (.png, .svg)."},
+       "Write the picture to <file>: PNG or SVG, by the file's ending (.png, .svg).", "<file>"},
+      {"size", true,
+       "The picture's width and height in pixels, each from " + std::to_string(kSmallestViewSide) +
+           " to " + std::to_string(kLargestViewSide) + ". Default: " + std::to_string(kViewWidth) +
+           "x" + std::to_string(kViewHeight) + ".",
+       "<width>x<height>"},
+      {"projection", true,
+       "central (from the centre of projection at --distance) or parallel (along the plane's "
+       "normal, the distance unused). Default: central.",
+       "<kind>"},
       {"mesh", true,
        "Grid points: the step is 1/<n> of the domain in each direction, n a whole number from "
-       "1 to 800. Default: 40."},
+       "1 to 800. Default: 40.",
+       "<n>"},
       {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
   };
   const PanelTexts defaults;
@@ -117,8 +130,8 @@ std::string HelpText(const std::vector<Option>& options) {
   std::string help = "Usage: graph3d [options]\n";
   AppendWrapped(
       help,
-      "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
-      "window, and writes the 750 x 500 picture as PNG or SVG. Without arguments the desktop "
+      "Draws the graph of z = f(x, y) as a wire mesh in central or parallel projection, "
+      "without a window, and writes the picture as PNG or SVG. Without arguments the desktop "
       "program starts.",
       0);
   help += "\nOptions:\n";
@@ -128,8 +141,7 @@ std::string HelpText(const std::vector<Option>& options) {
     std::string name = "--" + option.name;
     if (option.name == "help") name = "-h, --help";
     if (option.name == "version") name = "-v, --version";
-    if (option.takesValue)
-      name += option.name == "render" ? " <file>" : option.name == "mesh" ? " <n>" : " <text>";
+    if (option.takesValue) name += " " + option.valueName;
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -317,10 +329,36 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
 
+  ViewSize size;
+  if (isSet("size")) {
+    const std::optional<ViewSize> asked = ParseViewSize(parsed.values["size"]);
+    if (!asked) {
+      errors << "graph3d: --size takes <width>x<height>, each a whole number from "
+             << kSmallestViewSide << " to " << kLargestViewSide << ", not '"
+             << parsed.values["size"] << "'\nTry --help.\n";
+      return kExitBadCommand;
+    }
+    size = *asked;
+  }
+
+  ProjectionKind projection = ProjectionKind::kCentral;
+  if (isSet("projection")) {
+    const std::string& kind = parsed.values["projection"];
+    if (kind == "parallel") {
+      projection = ProjectionKind::kParallel;
+    } else if (kind != "central") {
+      errors << "graph3d: --projection takes central or parallel, not '" << kind
+             << "'\nTry --help.\n";
+      return kExitBadCommand;
+    }
+  }
+
   PanelTexts texts;
   for (const FieldOption& field : kFieldOptions)
     if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
   RenderOptions renderOptions;
+  renderOptions.Size = size;
+  renderOptions.Plot.Projection = projection;
   // As the panel shows the top edge after the x fields have been left.
   renderOptions.DeriveTopEdge = !isSet("y2");
   renderOptions.Plot.MeshDivisions = meshDivisions;

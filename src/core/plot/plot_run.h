@@ -91,6 +91,8 @@ struct PlotOptions {
   // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
   // it evaluated; never over the mesh's pixels.
   bool Axes = false;
+  // Parallel: the distance field is not read, and the eye is infinitely far along the normal.
+  ProjectionKind Projection = ProjectionKind::kCentral;
 };
 
 // The run. Expression errors and the refused domain end it through host.ReportError; a
