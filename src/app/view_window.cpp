@@ -58,8 +58,8 @@ QRect DeviceRect(const QRect& logical, qreal ratio) {
 
 }  // namespace
 
-ViewWindow::ViewWindow(Platform& platform)
-    : platform_(platform), live_(std::make_unique<LiveView>(*this)) {
+ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
+    : QWidget(parent), platform_(platform), live_(std::make_unique<LiveView>(*this)) {
   // Beyond the image (a window enlarged by the user) the form's white shows. The paint
   // covers every pixel itself, so Qt need not fill the background first.
   QPalette background = palette();
@@ -69,10 +69,12 @@ ViewWindow::ViewWindow(Platform& platform)
   setMinimumSize(kSmallestViewSide, kSmallestViewSide);
 
   contextMenu_ = new QMenu(this);
-  AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
+  AddMenuAction(MenuBarPlace::File, QStringLiteral("Save Picture…"), QKeySequence::Save,
+                [this] { SavePicture(); });
   AddMenuAction(QStringLiteral("Copy Picture"), QKeySequence::Copy, [this] { CopyPicture(); });
   // Takes effect with the next run.
-  QAction* axes = AddMenuAction(QStringLiteral("Axes"), QKeySequence(Qt::Key_A), [] {});
+  QAction* axes =
+      AddMenuAction(MenuBarPlace::View, QStringLiteral("Axes"), QKeySequence(Qt::Key_A), [] {});
   axes->setObjectName(QStringLiteral("AxesAction"));
   axes->setCheckable(true);
   connect(axes, &QAction::toggled, this, [this](bool on) { viewOptions_.Axes = on; });
@@ -89,8 +91,8 @@ ViewWindow::ViewWindow(Platform& platform)
   });
   contextMenu_->addSeparator();
   AddMenuAction(QStringLiteral("Fit to Window"), QKeySequence(Qt::Key_F), [this] { live_->Fit(); });
-  QMenu* presets = contextMenu_->addMenu(QStringLiteral("View"));
-  presets->setObjectName(QStringLiteral("ViewPresets"));
+  QMenu* presets = contextMenu_->addMenu(QStringLiteral("Viewpoint"));
+  presets->setObjectName(QStringLiteral("Viewpoint"));
   const struct {
     const char* text;
     Qt::Key key;
@@ -107,11 +109,18 @@ ViewWindow::ViewWindow(Platform& platform)
     if (panel_ != nullptr) panel_->ShowPanel();
   });
   contextMenu_->addSeparator();
-  AddMenuAction(QStringLiteral("Function Language…"), QKeySequence::HelpContents,
-                [this] { ShowFunctionLanguage(); });
+  AddMenuAction(MenuBarPlace::Help, QStringLiteral("Function Language…"),
+                QKeySequence::HelpContents, [this] { ShowFunctionLanguage(); });
 }
 
 ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::setVisible(bool visible) {
+  if (isWindow())
+    QWidget::setVisible(visible);
+  else
+    window()->setVisible(visible);
+}
 
 void ViewWindow::SetPanel(ViewPanel* panel) {
   panel_ = panel;
@@ -149,6 +158,14 @@ QAction* ViewWindow::AddMenuAction(QMenu& menu, const QString& text, const QKeyS
   // Added to the window as well, so that the shortcut works without the menu.
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] { RunHandler(platform_, handler); });
+  return action;
+}
+
+template <class Handler>
+QAction* ViewWindow::AddMenuAction(MenuBarPlace place, const QString& text,
+                                   const QKeySequence& shortcut, Handler&& handler) {
+  QAction* action = AddMenuAction(text, shortcut, std::forward<Handler>(handler));
+  SetMenuBarPlace(*action, place);
   return action;
 }
 

@@ -25,7 +25,9 @@ class ViewSizeTest : public DesktopTest {
 
   // Through the window system, as a user's drag of the frame or the title bar's button does.
   void ResizeClientArea(int width, int height) {
-    view.windowHandle()->resize(width, height);
+    // The window holds the menu bar above the view.
+    const int bar = view.window()->height() - view.height();
+    view.window()->windowHandle()->resize(width, height + bar);
     QCoreApplication::processEvents();
     ASSERT_EQ(view.size(), QSize(width, height));
   }
@@ -88,7 +90,7 @@ TEST_F(ViewSizeTest, ResizedWindowDrawsTheCommandLinePictureOfItsSize) {
 
 TEST_F(ViewSizeTest, MaximisedWindowDrawsAtItsNewSize) {
   Click("Start_Button");
-  view.showMaximized();
+  view.window()->showMaximized();
   ASSERT_TRUE(QTest::qWaitFor([this] { return view.size() != QSize(750, 500); }));
   DrawFrames();
   ExpectCommandLinePictureAt(view.width(), view.height());
@@ -115,8 +117,9 @@ TEST_F(ViewSizeTest, ResizeBeforeTheFirstStartKeepsTheViewWhite) {
 // picture of the new size comes when the run has ended.
 TEST_F(ViewSizeTest, ResizeDuringAStartRunWaitsForItsEnd) {
   bool resized = false;
+  const int bar = view.window()->height() - view.height();
   QTimer::singleShot(0, &view, [&] {
-    view.windowHandle()->resize(500, 500);
+    view.window()->windowHandle()->resize(500, 500 + bar);
     resized = true;
   });
   Click("Start_Button");
