@@ -62,6 +62,11 @@ struct TDraw3D {
   TCurve Curve{};
 };
 
+// Whether the last viewing set-up chose parallel projection; anything else projects centrally.
+inline bool ParallelProjection(const TDraw3D& draw) {
+  return draw.ProjKind == static_cast<std::uint8_t>(ProjectionKind::kParallel);
+}
+
 void SetImageSize(TDraw3D& draw, int width, int height);
 void ClearImage(TDraw3D& draw, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "axes.h"
-#include "svg_picture.h"
 #include "plot_run.h"
 #include "projection.h"
 #include "raster.h"
 #include "render.h"
+#include "svg_picture.h"
 #include "viewing.h"
 
 namespace graph3d {
@@ -171,6 +171,31 @@ TEST(AxesEdges, VisibleEdgesOverATableOfViews) {
       EXPECT_EQ(edge.SecondAtHigh, expected[axis][2] != 0);
     }
   }
+}
+
+// In parallel projection the eye is infinitely far along the normal: the edges chosen are those
+// an eye very far along it would choose.
+TEST(AxesEdges, ParallelProjectionChoosesAsAFarEye) {
+  const AxesBox box{{-2, -1, -0.5}, {2, 3, 1.5}};
+  for (double alfa = 10; alfa < 360; alfa += 25)
+    for (double beta : {-70.0, -35.0, -5.0, 5.0, 35.0, 70.0}) {
+      SCOPED_TRACE(testing::Message() << "angles " << alfa << ", " << beta);
+      auto parallel = std::make_unique<TDraw3D>();
+      SetImageSize(*parallel, kViewWidth, kViewHeight);
+      SetWindow(*parallel, -3, 3, -2.5, 1.5);
+      SetViewing(*parallel, parallel->Center, alfa, beta, 7, ProjectionKind::kParallel);
+      auto far = std::make_unique<TDraw3D>(*parallel);
+      SetViewing(*far, far->Center, alfa, beta, 1e7);
+      const AxisEdges fromParallel = ChooseAxisEdges(*parallel, box);
+      const AxisEdges fromFar = ChooseAxisEdges(*far, box);
+      for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
+        SCOPED_TRACE(testing::Message() << "axis "
+                                        << "xyz"[axis]);
+        EXPECT_EQ(fromParallel.Edge[axis].Found, fromFar.Edge[axis].Found);
+        EXPECT_EQ(fromParallel.Edge[axis].FirstAtHigh, fromFar.Edge[axis].FirstAtHigh);
+        EXPECT_EQ(fromParallel.Edge[axis].SecondAtHigh, fromFar.Edge[axis].SecondAtHigh);
+      }
+    }
 }
 
 TEST(AxesEdges, NeverAnEdgeTheBoxHides) {

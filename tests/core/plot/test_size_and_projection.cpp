@@ -1,5 +1,6 @@
 // Pictures of any size: the run maps the Scale onto the image it is given, and the top edge
-// follows the image's proportions.
+// follows the image's proportions. Parallel projection: the same picture plane, reached along
+// its normal.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +96,40 @@ ImageBuffer Redrawn(const std::vector<std::vector<TPoint3D>>& curves, int width,
   return image;
 }
 
+// Parallel projection: the point's own plane coordinates.
+TPixelPoint ParallelPixel(const Eye& eye, const Window& w, const TPoint3D& p) {
+  return PixelOf(w, Dot(eye.right, p), Dot(eye.up, p));
+}
+
+int PixelsDiffering(const ImageBuffer& a, const ImageBuffer& b) {
+  int differing = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < 3 * a.Width(); x += 3)
+      differing += a.ScanLine(y)[x] != b.ScanLine(y)[x] ||
+                   a.ScanLine(y)[x + 1] != b.ScanLine(y)[x + 1] ||
+                   a.ScanLine(y)[x + 2] != b.ScanLine(y)[x + 2];
+  return differing;
+}
+
+struct Rendered {
+  std::unique_ptr<TDraw3D> draw = std::make_unique<TDraw3D>();
+  RenderOutcome outcome;
+  std::string svg;
+};
+
+Rendered RenderWith(const PanelTexts& texts, ProjectionKind projection, PlotOptions plot = {}) {
+  Rendered rendered;
+  VectorPicture picture;
+  VectorRecorder recorder(picture);
+  RenderOptions options;
+  options.Plot = plot;
+  options.Plot.Projection = projection;
+  options.Plot.Drawer = &recorder;
+  rendered.outcome = Render(*rendered.draw, texts, options);
+  rendered.svg = SvgText(picture);
+  return rendered;
+}
+
 TEST(PictureSize, MeshMapsOntoTheImageOfEachSize) {
   struct Case {
     const char* name;
@@ -160,6 +195,208 @@ TEST(PictureSize, SvgTakesTheImageSize) {
   const std::string svg = SvgText(picture);
   EXPECT_NE(svg.find("width=\"1024\" height=\"256\" viewBox=\"0 0 1024 256\""), std::string::npos)
       << svg.substr(0, 300);
+}
+
+TEST(ParallelProjection, MeshMapsAlongTheNormalOntoThePlane) {
+  const struct {
+    const char* alfa;
+    const char* beta;
+  } views[] = {{"35", "25"}, {"200", "60"}, {"300", "20"}};
+  for (const auto& view : views) {
+    SCOPED_TRACE(std::string(view.alfa) + ", " + view.beta);
+    PanelTexts texts;
+    texts.Alfa = view.alfa;
+    texts.Beta = view.beta;
+    CurveRecorder recorder;
+    RenderOptions options;
+    options.Plot.Projection = ProjectionKind::kParallel;
+    options.Plot.Drawer = &recorder;
+    auto draw = std::make_unique<TDraw3D>();
+    ASSERT_EQ(Render(*draw, texts, options).Ending, RenderEnding::kDrawn);
+    const Window window{-3, 3, -2.5, 1.5, 750, 500};
+    const Eye eye = EyeOf(ParseNumber(view.alfa).Value, ParseNumber(view.beta).Value);
+    const ImageBuffer expected = Redrawn(recorder.curves, 750, 500,
+                                         [&](TPoint3D p) { return ParallelPixel(eye, window, p); });
+    EXPECT_TRUE(SameImage(draw->Image, expected));
+  }
+}
+
+// An eye ten million units away sees what parallel projection shows, axes included (they face
+// the eye). The views are ones where no grid point falls on a pixel's edge: at 30 degrees the
+// default grid has many exactly halfway between two pixels, and the far eye's millionths of a
+// pixel decide them one way, rounding the other.
+TEST(ParallelProjection, AgreesWithAFarEyeOnAllButAFewPixels) {
+  const struct {
+    const char* name;
+    const char* function;
+    const char* alfa;
+    const char* beta;
+    bool axes;
+  } cases[] = {
+      {"plain", "exp(-x^2-y^2)", "35", "25", false},
+      {"from below", "sin(x)*cos(y)", "200", "-40", false},
+      {"axes", "x*y/4", "35", "25", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelTexts texts;
+    texts.Rov = c.function;
+    texts.Alfa = c.alfa;
+    texts.Beta = c.beta;
+    PlotOptions plot;
+    plot.Axes = c.axes;
+    const Rendered parallel = RenderWith(texts, ProjectionKind::kParallel, plot);
+    texts.D = "10000000";
+    const Rendered far = RenderWith(texts, ProjectionKind::kCentral, plot);
+    ASSERT_EQ(parallel.outcome.Ending, RenderEnding::kDrawn);
+    ASSERT_EQ(far.outcome.Ending, RenderEnding::kDrawn);
+    EXPECT_LE(PixelsDiffering(parallel.draw->Image, far.draw->Image), 5);
+    // Not a picture that would agree with anything: the mesh is there.
+    TDraw3D white;
+    SetImageSize(white, 750, 500);
+    ClearImage(white, 255, 255, 255);
+    EXPECT_GT(PixelsDiffering(parallel.draw->Image, white.Image), 5000);
+  }
+}
+
+// Hidden lines in parallel projection against rays cast along the normal: a point of the mesh is
+// hidden when the ray from it toward the eye meets a cell of the surface. (A far eye is no
+// reference here: at ten million units central projection's depth keys run out of precision.)
+TEST(ParallelProjection, HiddenLinesAgreeWithRaysAlongTheNormal) {
+  PanelTexts texts;
+  texts.Rov = "sin(x*y)";
+  texts.Alfa = "35";
+  texts.Beta = "25";
+  CurveRecorder recorder;
+  RenderOptions options;
+  options.Plot.Projection = ProjectionKind::kParallel;
+  options.Plot.HiddenLines = true;
+  auto hidden = std::make_unique<TDraw3D>();
+  ASSERT_EQ(Render(*hidden, texts, options).Ending, RenderEnding::kDrawn);
+  options.Plot.HiddenLines = false;
+  options.Plot.Drawer = &recorder;
+  auto plain = std::make_unique<TDraw3D>();
+  ASSERT_EQ(Render(*plain, texts, options).Ending, RenderEnding::kDrawn);
+
+  const Eye eye = EyeOf(35, 25);
+  const Window window{-3, 3, -2.5, 1.5, 750, 500};
+  // The surface as the run evaluated it: the first 40 curves, of constant x.
+  const std::vector<std::vector<TPoint3D>> grid(recorder.curves.begin(),
+                                                recorder.curves.begin() + 40);
+  // How far toward the eye the ray from p first meets a cell; negative when it meets none.
+  const auto rayHit = [&](const TPoint3D& p) {
+    const double n[3] = {eye.normal[0], eye.normal[1], eye.normal[2]};
+    double nearest = -1;
+    const auto triangle = [&](const TPoint3D& a, const TPoint3D& b, const TPoint3D& c) {
+      // Moeller and Trumbore.
+      const double e1[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+      const double e2[3] = {c.X - a.X, c.Y - a.Y, c.Z - a.Z};
+      const double h[3] = {n[1] * e2[2] - n[2] * e2[1], n[2] * e2[0] - n[0] * e2[2],
+                           n[0] * e2[1] - n[1] * e2[0]};
+      const double det = e1[0] * h[0] + e1[1] * h[1] + e1[2] * h[2];
+      if (std::fabs(det) < 1e-14) return;
+      const double s[3] = {p.X - a.X, p.Y - a.Y, p.Z - a.Z};
+      const double u = (s[0] * h[0] + s[1] * h[1] + s[2] * h[2]) / det;
+      if (u < 0 || u > 1) return;
+      const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
+                           s[0] * e1[1] - s[1] * e1[0]};
+      const double v = (n[0] * q[0] + n[1] * q[1] + n[2] * q[2]) / det;
+      if (v < 0 || u + v > 1) return;
+      const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+      if (t > 0 && (nearest < 0 || t < nearest)) nearest = t;
+    };
+    for (std::size_t i = 0; i + 1 < grid.size(); ++i)
+      for (std::size_t j = 0; j + 1 < std::min(grid[i].size(), grid[i + 1].size()); ++j) {
+        triangle(grid[i][j], grid[i + 1][j], grid[i + 1][j + 1]);
+        triangle(grid[i][j], grid[i + 1][j + 1], grid[i][j + 1]);
+      }
+    return nearest;
+  };
+  const auto red = [](const ImageBuffer& image, TPixelPoint pixel) {
+    const std::uint8_t* p = image.ScanLine(pixel.Y) + 3 * pixel.X;
+    return p[0] == 0 && p[1] == 0 && p[2] == 255;
+  };
+
+  // A segment's pixels as the rasteriser walks them.
+  struct PixelList {
+    std::vector<TPixelPoint> pixels;
+    std::int32_t Row(std::int32_t y) { return y; }
+    void Set(std::int32_t y, std::int32_t x) { pixels.push_back({x, y}); }
+  };
+  // Segments whose three sample points are all hidden by more than half a unit (the depth buffer
+  // pushes a cell seen edge-on back by its depth change over a pixel), or all in sight; a segment
+  // counts as drawn when nearly all its pixels are red, since lines in front cross it here and
+  // there.
+  int hiddenSegments = 0, hiddenDrawn = 0, inSight = 0, inSightDrawn = 0;
+  for (const std::vector<TPoint3D>& curve : recorder.curves)
+    for (std::size_t k = 0; k + 1 < curve.size(); ++k) {
+      const TPoint3D& a = curve[k];
+      const TPoint3D& b = curve[k + 1];
+      PixelList walk;
+      RasterizeLine(walk, 750, 500, ParallelPixel(eye, window, a), ParallelPixel(eye, window, b));
+      if (walk.pixels.size() < 4) continue;
+      const TPoint3D middle{(a.X + b.X) / 2, (a.Y + b.Y) / 2, (a.Z + b.Z) / 2};
+      const double hits[3] = {rayHit(a), rayHit(middle), rayHit(b)};
+      const bool hiddenAll = hits[0] > 0.5 && hits[1] > 0.5 && hits[2] > 0.5;
+      const bool inSightAll = hits[0] < 0 && hits[1] < 0 && hits[2] < 0;
+      if (!hiddenAll && !inSightAll) continue;
+      std::size_t redPixels = 0;
+      for (const TPixelPoint& pixel : walk.pixels)
+        redPixels += red(hidden->Image, pixel);
+      const bool drawn = redPixels * 10 >= walk.pixels.size() * 9;
+      if (hiddenAll) {
+        ++hiddenSegments;
+        hiddenDrawn += drawn;
+      } else {
+        ++inSight;
+        inSightDrawn += drawn;
+      }
+    }
+  ASSERT_GT(hiddenSegments, 100);
+  ASSERT_GT(inSight, 300);
+  EXPECT_LE(hiddenDrawn, hiddenSegments / 50)
+      << hiddenSegments << " " << hiddenDrawn << " " << inSight << " " << inSightDrawn;
+  EXPECT_GE(inSightDrawn, inSight * 49 / 50);
+}
+
+// The distance field is not read: no text in it changes the picture or faults.
+TEST(ParallelProjection, DistanceFieldIsNotRead) {
+  const Rendered reference = RenderWith(PanelTexts(), ProjectionKind::kParallel);
+  ASSERT_EQ(reference.outcome.Ending, RenderEnding::kDrawn);
+  for (const char* distance : {"0", "-4", "1e400", "abc"}) {
+    SCOPED_TRACE(distance);
+    PanelTexts texts;
+    texts.D = distance;
+    const Rendered parallel = RenderWith(texts, ProjectionKind::kParallel);
+    EXPECT_EQ(parallel.outcome.Ending, RenderEnding::kDrawn);
+    EXPECT_TRUE(SameImage(parallel.draw->Image, reference.draw->Image));
+    EXPECT_EQ(parallel.svg, reference.svg);
+  }
+  // Central projection reads it: the overflow faults.
+  PanelTexts overflow;
+  overflow.D = "1e400";
+  EXPECT_EQ(RenderWith(overflow, ProjectionKind::kCentral).outcome.Ending, RenderEnding::kFault);
+}
+
+// The angles at which the viewing set-up faults fault in parallel projection too: they are the
+// set-up's, not the distance's.
+TEST(ParallelProjection, ViewingFaultsStay) {
+  const struct {
+    const char* alfa;
+    const char* beta;
+    const char* text;
+  } cases[] = {{"0", "30", "Floating point division by zero."},
+               {"30", "0", "Floating point division by zero."},
+               {"270", "30", "Invalid floating point operation."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.alfa) + ", " + c.beta);
+    PanelTexts texts;
+    texts.Alfa = c.alfa;
+    texts.Beta = c.beta;
+    const Rendered parallel = RenderWith(texts, ProjectionKind::kParallel);
+    EXPECT_EQ(parallel.outcome.Ending, RenderEnding::kFault);
+    EXPECT_EQ(parallel.outcome.Text, c.text);
+  }
 }
 
 }  // namespace
