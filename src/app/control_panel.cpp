@@ -159,6 +159,7 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
 
   // Written by SetY2 only.
   EditY2->setEnabled(false);
+  connect(EditRov, &QLineEdit::textChanged, this, [this] { draw3D_->FunctionsChanged(); });
 
   connect(Start_Button, &QPushButton::clicked, this, [this] { Handle([this] { Plocha(); }); });
   connect(Exit_Button, &QPushButton::clicked, this, [this] { Handle([this] { Exit(); }); });
@@ -307,6 +308,11 @@ void TControl_Panel::RepaintImage() {
 bool TControl_Panel::ProcessMessages() {
   QCoreApplication::processEvents();
   return !ending_;
+}
+
+// The window stays live, and Exit ends the program, before the first curve is drawn too.
+bool TControl_Panel::ProcessMessagesWhilePreparing() {
+  return ProcessMessages();
 }
 
 void TControl_Panel::ShowError(const std::string& text) {

@@ -134,7 +134,9 @@ void LiveView::Fit() {
   const std::optional<PlaneBox> box = ProjectedBox(panel_->CurrentTexts(), view_.ViewOptions());
   if (!box) return;
   const ViewSize size = view_.ClientImageSize();
-  panel_->WriteScale(FitBox(*box, size.Width, size.Height));
+  const std::optional<ScaleTexts> texts = FitBox(*box, size.Width, size.Height);
+  if (!texts) return;
+  panel_->WriteScale(*texts);
   RequestFrame();
 }
 

@@ -81,6 +81,8 @@ class LiveView final : public QObject {
 
   // The window's title without a frame's message, which is kept behind it.
   void SetPlainTitle(const QString& title);
+  // A frame of the texts as they stand, for a change made elsewhere (a parameter).
+  void Redraw() { RequestFrame(); }
 
   // A frame is asked for and not drawn yet; it is drawn at the next turn of the event loop.
   bool FramePending() const { return frameTimer_.isActive(); }

@@ -29,8 +29,9 @@ struct ScaleTexts {
 };
 
 // The edges for a box and the view's client size: the box with its margins is centred in the
-// window the aspect rule gives, and SetY2's two-decimal top edge still holds its top.
-ScaleTexts FitBox(const PlaneBox& box, int clientWidth, int clientHeight);
+// window the aspect rule gives, and SetY2's two-decimal top edge still holds its top. Nothing
+// for a view without pixels, or a box no window of doubles can hold.
+std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clientHeight);
 
 // The Scale narrowed about its centre by kZoomFactor per notch (negative: widened): the wheel in
 // parallel projection, where moving the eye changes nothing. The top edge, left to the aspect

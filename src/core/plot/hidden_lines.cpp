@@ -97,7 +97,8 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
     : projection_(draw),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
-      depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
+      depth_(static_cast<std::size_t>(width_) * height_ * sizeof(float)) {
+  std::fill_n(Depths(), static_cast<std::size_t>(width_) * height_, 0.0f);
   if (projection_.Parallel()) {
     FillParallel(grid);
     return;
@@ -259,22 +260,26 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
     // Without a branch, so that the compiler can take several pixels at once.
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right) - first + 1;
-    float* span = depth_.data() + static_cast<std::size_t>(y) * width_ + first;
+    float* span = Depths() + static_cast<std::size_t>(y) * width_ + first;
     const double startKey = keyAtOrigin + keyY * y + keyX * first;
     for (int i = 0; i < count; ++i)
       span[i] = std::max(span[i], static_cast<float>(startKey + keyX * i));
   }
 }
 
+const SurfaceDepth& HiddenLineDrawer::DepthFor(const TDraw3D& draw) {
+  if (!depth_.Matches(draw)) depth_ = SurfaceDepth(draw, grid_);
+  return depth_;
+}
+
 void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   if (report_ != nullptr) report_->BeginVisibleCurve(draw);
-  const bool sameImage =
-      draw.Image.Width() == depth_.Width() && draw.Image.Height() == depth_.Height();
+  const SurfaceDepth& depth = DepthFor(draw);
   // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
   WalkSegments(draw, points, count, [&](const ProjectedSegment& segment, int k) {
-    if (!SegmentInsideImage(draw, segment) || !sameImage) return;
-    const double firstKey = depth_.Key(points[k]);
-    const double secondKey = depth_.Key(points[k + 1]);
+    if (!SegmentInsideImage(draw, segment)) return;
+    const double firstKey = depth.Key(points[k]);
+    const double secondKey = depth.Key(points[k + 1]);
     if (!(firstKey > 0.0) || !(secondKey > 0.0)) return;
     DrawVisiblePixels(draw, segment, firstKey, secondKey);
   });

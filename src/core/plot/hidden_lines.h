@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "draw_state.h"
+#include "page_block.h"
 #include "plot_run.h"
 #include "projection.h"
 
@@ -44,13 +45,13 @@ class SurfaceDepth {
   double Key(TPoint3D p) const;
   // Whether a point of key `key` at pixel (x, y), inside the image, is not behind the surface.
   bool Visible(std::int32_t x, std::int32_t y, double key) const {
-    return key * kRelativeTolerance >= depth_[static_cast<std::size_t>(y) * width_ + x];
+    return key * kRelativeTolerance >= Depths()[static_cast<std::size_t>(y) * width_ + x];
   }
   // Whether the surface lies in front of a point at the pixel the point falls on; a point
   // beyond the image or not in front of the eye is not hidden.
   bool Hides(TPoint3D p) const;
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  // Whether draw still projects as the depth was built: the same viewing, window and image.
+  bool Matches(const TDraw3D& draw) const { return projection_.Matches(draw); }
 
  private:
   struct Vertex {
@@ -68,17 +69,27 @@ class SurfaceDepth {
   int height_ = 0;
   double near_ = 0.0;       // cells are clipped where the distance falls below this
   double keyOffset_ = 0.0;  // parallel projection: added to the height toward the eye
-  std::vector<float> depth_;
+  float* Depths() { return reinterpret_cast<float*>(depth_.data()); }
+  const float* Depths() const { return reinterpret_cast<const float*>(depth_.data()); }
+  // On huge pages where the system has them: a page fault or two instead of hundreds.
+  PageBlock depth_;
 };
 
 // Draws each curve with its hidden pixels left out, and reports the visible parts to the
 // view's drawer (the SVG recorder), if any. A fault while projecting ends the chain, as in
 // DrawPolyline.
+//
+// The depth follows the view in force: a run nested in this one (a Start while it processes
+// messages) may change the viewing, the window or the image, and this run then goes on drawing
+// its remaining curves in that view, as the plain mesh does; so its surface is seen again from
+// there before the next curve or the axes.
 class HiddenLineDrawer final : public CurveDrawer {
  public:
-  HiddenLineDrawer(const SurfaceDepth& depth, CurveDrawer* report)
-      : depth_(depth), report_(report) {}
+  HiddenLineDrawer(const TDraw3D& draw, const SurfaceGrid& grid, CurveDrawer* report)
+      : grid_(grid), depth_(draw, grid), report_(report) {}
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
+  // The surface's depth as seen in draw's view now.
+  const SurfaceDepth& DepthFor(const TDraw3D& draw);
 
  private:
   // The segment's pixels that the surface leaves visible, keys interpolated between its ends.
@@ -87,7 +98,8 @@ class HiddenLineDrawer final : public CurveDrawer {
   void ReportVisibleParts(const TDraw3D& draw, const ProjectedSegment& segment, std::int32_t length,
                           bool reversed);
 
-  const SurfaceDepth& depth_;
+  const SurfaceGrid& grid_;
+  SurfaceDepth depth_;
   CurveDrawer* report_;
   std::vector<std::int32_t> runs_;  // visible pixel runs of the segment in hand, first and last
 };
