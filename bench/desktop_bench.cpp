@@ -127,6 +127,37 @@ void DragFrames(benchmark::State& state, const char* function) {
   }
 }
 
+// One resize frame at 1920 x 1080: the window's height changes by a pixel, so the top edge is
+// derived again and a whole render at the new size is drawn and repainted.
+void BM_ResizeFrame1080(benchmark::State& state) {
+  QuietPlatform platform;
+  TControl_Panel panel(platform);
+  ViewWindow& view = panel.Draw3D();
+  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
+    state.SkipWithError("the windows were not shown");
+    return;
+  }
+  // A picture on screen, so that a resize draws a frame.
+  QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("Start_Button")), Qt::LeftButton);
+  view.resize(1920, 1080);
+  while (view.Live().FramePending())
+    QCoreApplication::processEvents();
+  PaintCounter paints(view);
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    ++frames;
+    view.resize(1920, 1080 - static_cast<int>(frames % 2));
+    QCoreApplication::processEvents();
+    while (view.Live().FramePending())
+      QCoreApplication::processEvents();
+  }
+  if (!platform.boxes.empty()) {
+    state.SkipWithError(platform.boxes.front().c_str());
+  } else if (view.Draw().Image.Width() != 1920 || paints.count < frames) {
+    state.SkipWithError("the frames did not follow the window's size");
+  }
+}
+
 void BM_DragFrameDefault(benchmark::State& state) {
   DragFrames(state, nullptr);
 }
@@ -183,5 +214,10 @@ BENCHMARK(BM_DesktopPeerHeadless)->Name("desktop/headless")->UseRealTime()->Appl
 BENCHMARK(BM_DragFrameDefault)->Name("desktop/drag_frame/exp")->UseRealTime()->Apply(WithMinimum);
 BENCHMARK(BM_DragFrameLong)->Name("desktop/drag_frame/long")->UseRealTime()->Apply(WithMinimum);
 BENCHMARK(BM_SliderFrame)->Name("desktop/slider_frame")->UseRealTime()->Apply(WithMinimum);
+BENCHMARK(BM_ResizeFrame1080)
+    ->Name("desktop/resize_frame_1920x1080")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(WithMinimum);
 
 }  // namespace graph3d::bench

@@ -23,6 +23,7 @@
 #include "raster.h"
 #include "render.h"
 #include "svg_picture.h"
+#include "view_size.h"
 
 namespace graph3d {
 namespace {
@@ -323,14 +324,93 @@ TEST(CommandLine, MeshAndHiddenLines) {
             kExitBadCommand);
 }
 
+TEST(CommandLine, SizeAndProjection) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    ViewSize size;
+    const char* top;  // empty: derived for the size
+    ProjectionKind projection;
+  } cases[] = {
+      {"wide", {"--size", "1024x300"}, {1024, 300}, "", ProjectionKind::kCentral},
+      {"tall, capital X", {"--size=200X640"}, {200, 640}, "", ProjectionKind::kCentral},
+      {"top edge given",
+       {"--size", "400x400", "--y2", "3"},
+       {400, 400},
+       "3",
+       ProjectionKind::kCentral},
+      {"the classic size",
+       {"--size", "750x500", "--projection", "central"},
+       {},
+       "",
+       ProjectionKind::kCentral},
+      {"parallel", {"--projection", "parallel"}, {}, "", ProjectionKind::kParallel},
+      {"parallel with the distance unread",
+       {"--projection=parallel", "--distance", "0"},
+       {},
+       "",
+       ProjectionKind::kParallel},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("sized.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, kExitDrawn);
+    EXPECT_EQ(run.errors, "");
+
+    PanelTexts texts;
+    RenderOptions renderOptions;
+    renderOptions.Size = c.size;
+    renderOptions.DeriveTopEdge = std::string(c.top).empty();
+    if (!renderOptions.DeriveTopEdge) texts.Y2 = c.top;
+    renderOptions.Plot.Projection = c.projection;
+    auto expected = std::make_unique<TDraw3D>();
+    ASSERT_EQ(Render(*expected, texts, renderOptions).Ending, RenderEnding::kDrawn);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+  }
+
+  const QString svg = folder.filePath("sized.svg");
+  ASSERT_EQ(RunWith({"--render", svg.toStdString(), "--size", "640x480"}).status, kExitDrawn);
+  QFile file(svg);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("viewBox=\"0 0 640 480\""));
+
+  const char* refusedSizes[] = {"15x500",    "750x8193", "750",       "750x", "x500",
+                                "750x500x2", "-750x500", "750.5x500", "abc",  ""};
+  for (const char* size : refusedSizes) {
+    SCOPED_TRACE(size);
+    QFile::remove(path);
+    const Outcome run = RunWith({"--render", path.toStdString(), "--size", size});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors,
+              std::string("graph3d: --size takes <width>x<height>, each a whole number from 16 "
+                          "to 8192, not '") +
+                  size + "'\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+  for (const char* projection : {"perspective", "Parallel", ""}) {
+    SCOPED_TRACE(projection);
+    const Outcome run = RunWith({"--render", path.toStdString(), "--projection", projection});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors, std::string("graph3d: --projection takes central or parallel, not '") +
+                              projection + "'\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
     SCOPED_TRACE(spelling);
     const Outcome help = RunWith({spelling});
     EXPECT_EQ(help.status, kExitDrawn);
     EXPECT_EQ(help.errors, "");
-    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance",
-                               "--axes", "--mesh <n>", "--hidden-lines"})
+    for (const char* option :
+         {"--render", "--function", "--y2", "--bound-y2", "--distance", "--axes", "--mesh <n>",
+          "--hidden-lines", "--size <width>x<height>", "--projection <kind>"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

@@ -10,6 +10,7 @@
 #include "number_text.h"
 #include "projection.h"
 #include "render.h"
+#include "view_turn.h"
 
 namespace graph3d {
 namespace {
@@ -107,6 +108,32 @@ std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clien
       break;
   }
   return texts;
+}
+
+ScaleTexts ZoomedScale(const PanelTexts& texts, double notches) {
+  const long double left = ParseNumber(texts.X1).Value;
+  const long double right = ParseNumber(texts.X2).Value;
+  const long double bottom = ParseNumber(texts.Y1).Value;
+  const long double top = ParseNumber(texts.Y2).Value;
+  const long double factor = std::pow(static_cast<long double>(kZoomFactor), notches);
+  const long double centreU = (left + right) / 2;
+  const long double centreV = (bottom + top) / 2;
+  const long double halfWidth = (right - left) / 2 / factor;
+  const long double halfHeight = (top - bottom) / 2 / factor;
+  const double width = static_cast<double>(std::fabs(2 * halfWidth));
+  // Widened past what a double holds: the Scale stays.
+  for (const long double edge :
+       {centreU - halfWidth, centreU + halfWidth, centreV - halfHeight, centreV + halfHeight})
+    if (!std::isfinite(static_cast<double>(edge))) return {texts.X1, texts.X2, texts.Y1};
+  // Equal edges stay equal; the run reports them.
+  const int decimals = std::isfinite(width) && width > 0.0 ? DecimalsFor(width) : 12;
+  const double scale = std::pow(10.0, decimals);
+  const auto text = [decimals, scale](long double edge) {
+    const double value = static_cast<double>(edge);
+    const double rounded = std::round(value * scale) / scale;
+    return PlainFixedText(std::isfinite(rounded) ? rounded : value, decimals);
+  };
+  return {text(centreU - halfWidth), text(centreU + halfWidth), text(centreV - halfHeight)};
 }
 
 std::optional<PlaneBox> ProjectedBox(const PanelTexts& texts, const PlotOptions& plot) {

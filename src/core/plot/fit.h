@@ -33,6 +33,11 @@ struct ScaleTexts {
 // for a view without pixels, or a box no window of doubles can hold.
 std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clientHeight);
 
+// The Scale narrowed about its centre by kZoomFactor per notch (negative: widened): the wheel in
+// parallel projection, where moving the eye changes nothing. The top edge, left to the aspect
+// rule, keeps the centre as long as the window has the client area's proportions.
+ScaleTexts ZoomedScale(const PanelTexts& texts, double notches);
+
 // The box of every point the run would project, or nothing when none was (the run faulted or
 // stopped on an error before its first curve). The Scale texts do not move the points; they are
 // set aside, so a window the run cannot map (equal edges) fits all the same.

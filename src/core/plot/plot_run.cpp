@@ -48,7 +48,7 @@ struct CompiledFunction {
 
 // Each field is stored as soon as it is converted, so an overflow in a later field leaves
 // the earlier ones assigned.
-RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
+RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, ProjectionKind projection) {
   const PanelTexts texts = host.ReadPanelTexts();
   draw.X1 = FieldValue(texts.X1);
   draw.X2 = FieldValue(texts.X2);
@@ -61,7 +61,8 @@ RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   RunInputs inputs;
   inputs.Alfa = FieldValue(texts.Alfa);
   inputs.Beta = FieldValue(texts.Beta);
-  draw.CenterDist = FieldValue(texts.D);
+  // Parallel projection has no centre: the distance is not read, so nothing in it can fault.
+  if (projection == ProjectionKind::kCentral) draw.CenterDist = FieldValue(texts.D);
   inputs.Rov = texts.Rov;
   inputs.LimitTexts = {texts.BoundX1, texts.BoundX2, texts.BoundY1, texts.BoundY2};
   return inputs;
@@ -356,12 +357,12 @@ std::shared_ptr<HeightGrid> FindGrid(const TDraw3D& draw, const PlotBounds& boun
 }  // namespace
 
 void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
-  const RunInputs inputs = ReadPanel(draw, bounds, host);
+  const RunInputs inputs = ReadPanel(draw, bounds, host, options.Projection);
   SetParameters(draw, options.Parameters);
   host.ShowViewWindow();
   ClearImage(draw, 255, 255, 255);
   SetWindow(draw, draw.X1, draw.X2, draw.Y1, draw.Y2);
-  SetViewing(draw, draw.Center, inputs.Alfa, inputs.Beta, draw.CenterDist);
+  SetViewing(draw, draw.Center, inputs.Alfa, inputs.Beta, draw.CenterDist, options.Projection);
   draw.PenRed = 255;
   draw.PenGreen = 0;
   draw.PenBlue = 0;

@@ -96,6 +96,8 @@ struct PlotOptions {
   // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
   // it evaluated; never over the mesh's pixels.
   bool Axes = false;
+  // Parallel: the distance field is not read, and the eye is infinitely far along the normal.
+  ProjectionKind Projection = ProjectionKind::kCentral;
   // How the heights are evaluated and whether they are kept for the next run.
   GridSettings Grid = GridSettingsFromEnvironment();
   // The values of k, t, r, s and n, set into the state as the run reads the panel.
