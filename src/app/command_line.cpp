@@ -11,13 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "colour_map.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
 #include "number_text.h"
-#include "svg_picture.h"
 #include "plot_run.h"
 #include "render.h"
+#include "surface_fill.h"
+#include "svg_picture.h"
 
 #ifndef GRAPH3D_VERSION
 #define GRAPH3D_VERSION "unknown"
@@ -72,6 +74,14 @@ std::vector<Option> Options() {
        "Grid points: the step is 1/<n> of the domain in each direction, n a whole number from "
        "1 to 800. Default: 40."},
       {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
+      {"style", true,
+       "How the surface is drawn: mesh (the wire mesh), surface (the cells filled by height, "
+       "the mesh over them where the surface does not hide it) or filled (the cells alone). "
+       "Default: mesh."},
+      {"palette", true,
+       "The colours of the heights in a filled style: viridis, cividis, turbo or grey. "
+       "Default: viridis."},
+      {"shade", false, "Darken the filled cells that turn away from the eye."},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
@@ -129,7 +139,10 @@ std::string HelpText(const std::vector<Option>& options) {
     if (option.name == "help") name = "-h, --help";
     if (option.name == "version") name = "-v, --version";
     if (option.takesValue)
-      name += option.name == "render" ? " <file>" : option.name == "mesh" ? " <n>" : " <text>";
+      name += option.name == "render"                              ? " <file>"
+              : option.name == "mesh"                              ? " <n>"
+              : option.name == "style" || option.name == "palette" ? " <name>"
+                                                                   : " <text>";
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -270,6 +283,18 @@ int MeshDivisionsOf(const std::string& text) {
   return value <= kMaxMeshDivisions ? value : 0;
 }
 
+// "a, b or c" of the names a choice offers.
+template <class Choices, class NameOf>
+std::string ChoiceList(const Choices& choices, NameOf&& nameOf) {
+  std::string list;
+  const std::size_t count = std::size(choices);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += nameOf(choices[i]);
+  }
+  return list;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
@@ -317,6 +342,19 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
 
+  SurfaceStyle style = SurfaceStyle::kMesh;
+  if (isSet("style") && !SurfaceStyleFromName(parsed.values["style"], style)) {
+    errors << "graph3d: unknown --style '" << parsed.values["style"] << "': choose "
+           << ChoiceList(kSurfaceStyles, SurfaceStyleName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+  Palette palette = Palette::kViridis;
+  if (isSet("palette") && !PaletteFromName(parsed.values["palette"], palette)) {
+    errors << "graph3d: unknown --palette '" << parsed.values["palette"] << "': choose "
+           << ChoiceList(kPalettes, PaletteName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
   PanelTexts texts;
   for (const FieldOption& field : kFieldOptions)
     if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
@@ -325,6 +363,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   renderOptions.DeriveTopEdge = !isSet("y2");
   renderOptions.Plot.MeshDivisions = meshDivisions;
   renderOptions.Plot.HiddenLines = isSet("hidden-lines");
+  renderOptions.Plot.Style = style;
+  renderOptions.Plot.Colours = palette;
+  renderOptions.Plot.Shade = isSet("shade");
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

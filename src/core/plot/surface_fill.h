@@ -1,0 +1,113 @@
+// Filled surfaces: every pixel that sees a cell of the grid takes the colour of the height seen
+// through its centre. Each cell is its two triangles, split along the diagonal from (x, y) to
+// (x + step, y + step) as the hidden lines split it. A first pass keeps, per pixel, the nearest
+// triangle (depth 1/w is affine in pixel coordinates); painting then walks the triangles again,
+// strip by strip, and colours the pixels each one won, the height interpolated as z/w over 1/w
+// so that it is the height in space. Cells reaching behind the eye are clipped there.
+//
+// Coverage is tested at pixel centres with edge functions that two triangles sharing an edge
+// compute alike, and a top-left rule for centres on an edge, so that no centre is lost or
+// painted twice.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "axes.h"
+#include "colour_map.h"
+#include "draw_state.h"
+#include "hidden_lines.h"
+#include "plot_run.h"
+
+namespace graph3d {
+
+std::string_view SurfaceStyleName(SurfaceStyle style);
+// False for a name that is none of them (matched exactly, in lower case).
+bool SurfaceStyleFromName(std::string_view name, SurfaceStyle& style);
+inline constexpr SurfaceStyle kSurfaceStyles[] = {SurfaceStyle::kMesh, SurfaceStyle::kSurface,
+                                                  SurfaceStyle::kFilled};
+
+// Mesh lines over a filled surface: black, the one colour darker than the darkest entry of every
+// palette, so the lines stay apart from the fill at its low end too.
+inline constexpr Rgb kSurfaceLineColour{0, 0, 0};
+
+// Heights onto a palette: t = (z - Low) / (High - Low), and t = 0.5 when Low equals High.
+struct ColourScale {
+  double Low = 0.0;
+  double High = 0.0;
+  Palette Colours = Palette::kViridis;
+  double Fraction(double z) const {
+    if (!(High > Low)) return 0.5;
+    return (z - Low) / (High - Low);
+  }
+  Rgb ColourOf(double z) const { return PaletteColours(Colours)[PaletteIndex(Fraction(z))]; }
+};
+
+// The least and greatest finite heights of a grid (Low > High when it has none).
+ZRange HeightRange(const SurfaceGrid& grid);
+
+// The fill's pixels on their own, for a picture that keeps them apart from the lines: four bytes
+// a pixel, red, green, blue and alpha (255 filled, 0 not), rows from the top.
+struct FillLayer {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Rgba;
+  bool Empty() const { return Rgba.empty(); }
+};
+
+class SurfaceFill {
+ public:
+  // The view as draw has it now: viewing, window mapping, image size. Never faults.
+  explicit SurfaceFill(const TDraw3D& draw);
+
+  // Adds a grid's triangles to the first pass and returns the grid's number for painting. Any
+  // number of grids share the pass, so the nearest cell of any of them wins each pixel.
+  int AddGrid(const SurfaceGrid& grid);
+
+  // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid `grid`.
+  // Only white pixels are written, so lines drawn before stay over the fill; the pixels also go
+  // into layer, when given. With shade, each triangle's colour is scaled by
+  // 0.5 + 0.5 |cos a|, a the angle between its normal and the direction to the eye.
+  void PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale, bool shade,
+                  FillLayer* layer) const;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  struct Vertex {
+    double X, Y, Key, Z;
+  };
+  struct GridEntry {
+    const SurfaceGrid* Grid;
+    std::uint32_t FirstId;  // of its first triangle; ids run strip by strip, two per cell
+    std::vector<std::uint32_t> StripFirstIds;
+  };
+
+  double Distance(TPoint3D p) const;
+  Vertex Project(TPoint3D p, double distance) const;
+  // The triangle's part in front of the near limit as at most two triangles; the count.
+  int Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const;
+  template <class Visit>
+  void ForEachTriangle(const SurfaceGrid& grid, int strip, std::uint32_t firstId,
+                       Visit&& visit) const;
+
+  TPoint3D center_;
+  TPoint3D normal_;
+  double basis_[3][2] = {};
+  double scaleX_ = 0.0;
+  double scaleY_ = 0.0;
+  double shiftX_ = 0.0;
+  double shiftY_ = 0.0;
+  int width_ = 0;
+  int height_ = 0;
+  double side_ = 0.0;  // which side of the eye's plane is in front: +1, -1, or 0 for none
+  double near_ = 0.0;
+  std::vector<float> key_;         // 1/w of the nearest triangle, 0 where none
+  std::vector<std::uint32_t> id_;  // its id, 0 where none
+  std::vector<GridEntry> grids_;
+  std::uint32_t nextId_ = 1;
+};
+
+}  // namespace graph3d
