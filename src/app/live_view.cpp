@@ -138,7 +138,8 @@ void LiveView::Fit() {
   if (panel_ == nullptr || panel_->RunInProgress()) return;
   const std::optional<PlaneBox> box = ProjectedBox(panel_->CurrentTexts(), view_.ViewOptions());
   if (!box) return;
-  panel_->WriteScale(FitBox(*box, view_.width(), view_.height()));
+  panel_->WriteScale(
+      FitBox(*box, view_.width(), view_.height(), FitRoomAtRight(view_.ViewOptions())));
   RequestFrame();
 }
 
