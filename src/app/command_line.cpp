@@ -17,6 +17,7 @@
 #include "float_fault.h"
 #include "number_text.h"
 #include "plot_run.h"
+#include "printable_text.h"
 #include "render.h"
 #include "surface_fill.h"
 #include "svg_picture.h"
@@ -298,7 +299,10 @@ std::string ChoiceList(const Choices& choices, NameOf&& nameOf) {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& errors) {
+                   std::ostream& terminalErrors) {
+  // Messages quote texts from the command line, the run and files: none reaches the terminal
+  // raw.
+  PrintableStream errors(terminalErrors);
   const std::vector<Option> options = Options();
   ParsedCommandLine parsed;
   const std::string error = ParseArguments(arguments, options, parsed);

@@ -177,11 +177,12 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
 TControl_Panel::~TControl_Panel() = default;
 
 void TControl_Panel::SetDraw3D() {
-  draw3D_ = std::make_unique<ViewWindow>(platform_);
+  frame_ = std::make_unique<ViewFrame>(platform_);
+  draw3D_ = &frame_->View();
   draw3D_->setObjectName(QStringLiteral("Draw3D"));
   draw3D_->setWindowTitle(QStringLiteral("Central Projection of z=f(x,y)"));
-  draw3D_->move(kViewLeft, kViewTop);
-  draw3D_->resize(kViewClientWidth, kViewClientHeight);
+  frame_->move(kViewLeft, kViewTop);
+  frame_->ResizeView(kViewClientWidth, kViewClientHeight);
   SetImageSize(draw3D_->Draw(), kViewClientWidth, kViewClientHeight);
   ClearImage(draw3D_->Draw(), 255, 255, 255);
   draw3D_->SetPanel(this);

@@ -9,6 +9,7 @@
 #include "live_view.h"
 #include "platform.h"
 #include "plot_run.h"
+#include "view_frame.h"
 #include "view_window.h"
 
 class QLineEdit;
@@ -63,7 +64,9 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   void ShowPanel() override;
 
   Platform& platform_;
-  std::unique_ptr<ViewWindow> draw3D_;
+  // The view's frame (its menu bar) owns the view.
+  std::unique_ptr<ViewFrame> frame_;
+  ViewWindow* draw3D_ = nullptr;
   PlotBounds bounds_;
   // Set by "Exit": the program is ending, a running plot must stop and nothing more runs.
   bool ending_ = false;

@@ -7,6 +7,7 @@
 
 #include "control_panel.h"
 #include "desktop_entry.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -42,10 +43,17 @@ struct HeldMessage {
   QString text;
 };
 std::vector<HeldMessage> heldMessages;
-QtMessageHandler usualHandler = nullptr;
+
+// Qt's messages as Qt formats them, made printable: they may quote paths and texts from files.
+void PrintMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const std::string line =
+      graph3d::PrintableText(qFormatLogMessage(type, context, text).toStdString());
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
 
 void ReleaseStartUpMessages() {
-  qInstallMessageHandler(usualHandler);
+  qInstallMessageHandler(PrintMessage);
   for (const HeldMessage& message : heldMessages) {
     const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
     qt_message_output(message.type, context, message.text);
@@ -61,7 +69,7 @@ void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const
   if (DisplayPlatform()) NoDisplay();
   // A platform named by hand that failed: Qt's own words say more, without the abort.
   ReleaseStartUpMessages();
-  std::fprintf(stderr, "%s\n", qPrintable(text));
+  std::fprintf(stderr, "%s\n", graph3d::PrintableText(text.toStdString()).c_str());
   std::fflush(stderr);
   _exit(kExitNoDisplay);
 }
@@ -70,7 +78,7 @@ void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const
 
 extern "C" int graph3d_desktop_main(int argc, char** argv) {
   if (DisplayPlatform() && !DisplayNamed()) NoDisplay();
-  usualHandler = qInstallMessageHandler(HoldStartUpMessage);
+  qInstallMessageHandler(HoldStartUpMessage);
   QApplication app(argc, argv);
   ReleaseStartUpMessages();
   QApplication::setApplicationName(graph3d::kApplicationTitle);

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "desktop_entry.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -40,13 +41,13 @@ int main(int argc, char** argv) {
   }
   void* library = dlopen(path.c_str(), RTLD_NOW);
   if (library == nullptr) {
-    std::fprintf(stderr, "graph3d: %s\n", dlerror());
+    std::fprintf(stderr, "graph3d: %s\n", graph3d::PrintableText(dlerror()).c_str());
     return graph3d::kExitBadCommand;
   }
   using Entry = int (*)(int, char**);
   const auto entry = reinterpret_cast<Entry>(dlsym(library, GRAPH3D_DESKTOP_ENTRY));
   if (entry == nullptr) {
-    std::fprintf(stderr, "graph3d: %s\n", dlerror());
+    std::fprintf(stderr, "graph3d: %s\n", graph3d::PrintableText(dlerror()).c_str());
     return graph3d::kExitBadCommand;
   }
   return entry(argc, argv);

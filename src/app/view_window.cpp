@@ -15,13 +15,14 @@
 #include <QRegion>
 #include <QWheelEvent>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "error_report.h"
 #include "live_view.h"
-#include "svg_picture.h"
 #include "render.h"
 #include "shape_menu.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {
@@ -35,8 +36,8 @@ QImage ImageView(const ImageBuffer& image) {
 
 }  // namespace
 
-ViewWindow::ViewWindow(Platform& platform)
-    : platform_(platform), live_(std::make_unique<LiveView>(*this)) {
+ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
+    : QWidget(parent), platform_(platform), live_(std::make_unique<LiveView>(*this)) {
   // Beyond the image (a window enlarged by the user) the form's white shows. The paint
   // covers every pixel itself, so Qt need not fill the background first.
   QPalette background = palette();
@@ -45,10 +46,12 @@ ViewWindow::ViewWindow(Platform& platform)
   setAttribute(Qt::WA_OpaquePaintEvent);
 
   contextMenu_ = new QMenu(this);
-  AddMenuAction(QStringLiteral("Save Picture…"), QKeySequence::Save, [this] { SavePicture(); });
+  AddMenuAction(MenuBarPlace::File, QStringLiteral("Save Picture…"), QKeySequence::Save,
+                [this] { SavePicture(); });
   AddMenuAction(QStringLiteral("Copy Picture"), QKeySequence::Copy, [this] { CopyPicture(); });
   // Takes effect with the next run.
-  QAction* axes = AddMenuAction(QStringLiteral("Axes"), QKeySequence(Qt::Key_A), [] {});
+  QAction* axes =
+      AddMenuAction(MenuBarPlace::View, QStringLiteral("Axes"), QKeySequence(Qt::Key_A), [] {});
   axes->setObjectName(QStringLiteral("AxesAction"));
   axes->setCheckable(true);
   connect(axes, &QAction::toggled, this, [this](bool on) { viewOptions_.Axes = on; });
@@ -59,11 +62,18 @@ ViewWindow::ViewWindow(Platform& platform)
     if (panel_ != nullptr) panel_->ShowPanel();
   });
   contextMenu_->addSeparator();
-  AddMenuAction(QStringLiteral("Function Language…"), QKeySequence::HelpContents,
-                [this] { ShowFunctionLanguage(); });
+  AddMenuAction(MenuBarPlace::Help, QStringLiteral("Function Language…"),
+                QKeySequence::HelpContents, [this] { ShowFunctionLanguage(); });
 }
 
 ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::setVisible(bool visible) {
+  if (isWindow())
+    QWidget::setVisible(visible);
+  else
+    window()->setVisible(visible);
+}
 
 void ViewWindow::SetPanel(ViewPanel* panel) {
   panel_ = panel;
@@ -88,6 +98,14 @@ QAction* ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shor
   // Added to the window as well, so that the shortcut works without the menu.
   addAction(action);
   connect(action, &QAction::triggered, this, [this, handler] { RunHandler(platform_, handler); });
+  return action;
+}
+
+template <class Handler>
+QAction* ViewWindow::AddMenuAction(MenuBarPlace place, const QString& text,
+                                   const QKeySequence& shortcut, Handler&& handler) {
+  QAction* action = AddMenuAction(text, shortcut, std::forward<Handler>(handler));
+  SetMenuBarPlace(*action, place);
   return action;
 }
 

@@ -1,6 +1,6 @@
 // The view window: the main window, owner of the whole drawing state, showing its image. Its
 // context menu (right click) holds what the program offers beyond the panel: keeping the
-// picture, and the view's options.
+// picture, and the view's options; the menu bar of the frame around it shows the same entries.
 #pragma once
 
 #include <QWidget>
@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "draw_state.h"
+#include "menu_bar.h"
 #include "platform.h"
 #include "plot_run.h"
 
@@ -21,8 +22,12 @@ class ViewPanel;
 
 class ViewWindow final : public QWidget {
  public:
-  explicit ViewWindow(Platform& platform);
+  // The parent, when given, is the frame that shows the view: showing and hiding the view act
+  // on it.
+  explicit ViewWindow(Platform& platform, QWidget* parent = nullptr);
   ~ViewWindow() override;
+
+  void setVisible(bool visible) override;
 
   TDraw3D& Draw() { return draw_; }
   const TDraw3D& Draw() const { return draw_; }
@@ -72,8 +77,13 @@ class ViewWindow final : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // An entry of the context menu, and so of the menu bar; without a place it stands in the
+  // bar's menu of the entry before it.
   template <class Handler>
   QAction* AddMenuAction(const QString& text, const QKeySequence& shortcut, Handler&& handler);
+  template <class Handler>
+  QAction* AddMenuAction(MenuBarPlace place, const QString& text, const QKeySequence& shortcut,
+                         Handler&& handler);
 
   Platform& platform_;
   TDraw3D draw_;

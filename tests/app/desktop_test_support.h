@@ -184,14 +184,21 @@ inline bool IsWhite(const ImageBuffer& image) {
   return census.red == 0 && census.other == 0 && census.white == image.Width() * image.Height();
 }
 
-// What the window puts on the screen, pixel for pixel, against the buffer. The screen is the
-// window's backing store as the platform holds it, not a fresh paint of the widget, so a
-// repaint that missed a part shows.
+// What the view shows on the screen from its top left corner, below the frame's menu bar. The
+// screen is the window's backing store as the platform holds it, not a fresh paint of the
+// widget, so a repaint that missed a part shows.
+inline QImage ShownOnScreen(ViewWindow& view, int width, int height) {
+  if (view.screen() == nullptr) return {};
+  const QPoint corner = view.mapTo(view.window(), QPoint(0, 0));
+  return view.screen()
+      ->grabWindow(view.window()->winId(), corner.x(), corner.y(), width, height)
+      .toImage();
+}
+
+// What the window puts on the screen, pixel for pixel, against the buffer.
 inline int PixelsShownWrong(ViewWindow& view) {
   const ImageBuffer& image = view.Draw().Image;
-  if (view.screen() == nullptr) return -1;
-  const QImage shown =
-      view.screen()->grabWindow(view.winId(), 0, 0, image.Width(), image.Height()).toImage();
+  const QImage shown = ShownOnScreen(view, image.Width(), image.Height());
   if (shown.width() != image.Width() || shown.height() != image.Height()) return -1;
   int wrong = 0;
   for (int y = 0; y < image.Height(); ++y) {

@@ -474,6 +474,19 @@ TEST(CommandLine, ExplainsTheErrorAndWarnsOfFieldsReadOtherThanTyped) {
        {"--x2", "1e400"},
        kExitRunStopped,
        "Floating point overflow.\n"},
+      // A terminal would take these for its own commands: a new title, a cleared screen.
+      {"control characters in the function are escaped",
+       {"--function", "x+\x1b]0;title\a\x1b[2J"},
+       kExitRunStopped,
+       "Chybny vyraz\n"
+       "  x+?]0;title??[2J\n"
+       "    ^\n"
+       "Bad expression in 'x+\\x1B]0;title\\x07\\x1B[2J': a character the language does not "
+       "know, at \"\\x1B\" (character 3).\n"},
+      {"control characters and a line end in a field's warning",
+       {"--x2", "1\x9b\r\n"},
+       kExitDrawn,
+       "graph3d: warning: --x2 '1\\x9B\\x0D\n' is read as 1\n"},
   };
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());

@@ -87,7 +87,8 @@ TEST_F(StartUpTest, PanelHoldsEveryControlWithItsDefaults) {
 
 TEST_F(StartUpTest, ViewWindowIsTheWhiteImage) {
   EXPECT_EQ(view.windowTitle(), "Central Projection of z=f(x,y)");
-  EXPECT_EQ(view.pos(), QPoint(50, 150));
+  // The window, its menu bar above the view.
+  EXPECT_EQ(view.window()->pos(), QPoint(50, 150));
   EXPECT_EQ(view.size(), QSize(750, 500));
   EXPECT_TRUE(view.isVisible());
 

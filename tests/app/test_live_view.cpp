@@ -351,7 +351,7 @@ TEST_F(DesktopTest, EnlargedViewShowsWhiteBeyondTheImage) {
   view.resize(820, 560);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   view.repaint();
-  const QImage shown = view.screen()->grabWindow(view.winId(), 0, 0, 820, 560).toImage();
+  const QImage shown = ShownOnScreen(view, 820, 560);
   ASSERT_EQ(shown.size(), QSize(820, 560));
   int notWhite = 0;
   for (int y = 0; y < 560; ++y)

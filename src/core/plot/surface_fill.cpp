@@ -95,55 +95,31 @@ ZRange HeightRange(const SurfaceGrid& grid) {
 }
 
 SurfaceFill::SurfaceFill(const TDraw3D& draw)
-    : center_(draw.Center),
-      normal_(draw.Normal),
-      scaleX_(draw.ScaleX),
-      scaleY_(draw.ScaleY),
-      shiftX_(draw.ShiftX),
-      shiftY_(draw.ShiftY),
+    : projection_(draw),
+      eye_(draw.Center),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       key_(static_cast<std::size_t>(width_) * height_, 0.0f),
       id_(static_cast<std::size_t>(width_) * height_, 0u) {
-  for (int axis = 0; axis < 3; ++axis) {
-    basis_[axis][kPlaneU] = draw.Basis[axis][kPlaneU];
-    basis_[axis][kPlaneV] = draw.Basis[axis][kPlaneV];
-  }
-  const double eyeToPlane = normal_.X * center_.X + normal_.Y * center_.Y + normal_.Z * center_.Z;
-  // An eye on the picture plane sees every point at one spot: nothing to fill.
-  if (!(std::fabs(eyeToPlane) > 0.0) || !std::isfinite(eyeToPlane)) return;
-  side_ = eyeToPlane > 0.0 ? 1.0 : -1.0;
-  near_ = std::max(kNearFraction * std::fabs(eyeToPlane), std::numeric_limits<double>::min());
-}
-
-double SurfaceFill::Distance(TPoint3D p) const {
-  return side_ * (normal_.X * (center_.X - p.X) + normal_.Y * (center_.Y - p.Y) +
-                  normal_.Z * (center_.Z - p.Z));
+  // Without a plane in front of the eye nothing is, and near_ stays 0 to say so.
+  if (!(projection_.PlaneDistance() > 0.0)) return;
+  near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
 }
 
 SurfaceFill::Vertex SurfaceFill::Project(TPoint3D p, double distance) const {
-  const double t =
-      side_ * (normal_.X * center_.X + normal_.Y * center_.Y + normal_.Z * center_.Z) / distance;
-  const double q[3] = {center_.X + (p.X - center_.X) * t, center_.Y + (p.Y - center_.Y) * t,
-                       center_.Z + (p.Z - center_.Z) * t};
-  double u = 0.0;
-  double v = 0.0;
-  for (int axis = 0; axis < 3; ++axis) {
-    u += basis_[axis][kPlaneU] * q[axis];
-    v += basis_[axis][kPlaneV] * q[axis];
-  }
-  return {scaleX_ * u + shiftX_, shiftY_ - scaleY_ * v, 1.0 / distance, p.Z};
+  const PixelPosition pixel = projection_.Pixel(p, distance);
+  return {pixel.X, pixel.Y, 1.0 / distance, p.Z};
 }
 
 int SurfaceFill::Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const {
-  if (side_ == 0.0) return 0;
+  if (!(near_ > 0.0)) return 0;
   Vertex kept[4];
   int count = 0;
   for (int k = 0; k < 3; ++k) {
     const TPoint3D& a = corners[k];
     const TPoint3D& b = corners[(k + 1) % 3];
-    const double da = Distance(a);
-    const double db = Distance(b);
+    const double da = projection_.Distance(a);
+    const double db = projection_.Distance(b);
     if (da > near_) kept[count++] = Project(a, da);
     if ((da > near_) != (db > near_)) {
       const double t = (near_ - da) / (db - da);
@@ -242,8 +218,8 @@ void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourSca
           const double v[3] = {c.X - a.X, c.Y - a.Y, c.Z - a.Z};
           const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
                                u[0] * v[1] - u[1] * v[0]};
-          const double e[3] = {center_.X - (a.X + b.X + c.X) / 3, center_.Y - (a.Y + b.Y + c.Y) / 3,
-                               center_.Z - (a.Z + b.Z + c.Z) / 3};
+          const double e[3] = {eye_.X - (a.X + b.X + c.X) / 3, eye_.Y - (a.Y + b.Y + c.Y) / 3,
+                               eye_.Z - (a.Z + b.Z + c.Z) / 3};
           const double cosine = (n[0] * e[0] + n[1] * e[1] + n[2] * e[2]) /
                                 (std::hypot(n[0], n[1], n[2]) * std::hypot(e[0], e[1], e[2]));
           lighting = std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;

@@ -19,6 +19,7 @@
 #include "draw_state.h"
 #include "hidden_lines.h"
 #include "plot_run.h"
+#include "projection.h"
 
 namespace graph3d {
 
@@ -85,7 +86,6 @@ class SurfaceFill {
     std::vector<std::uint32_t> StripFirstIds;
   };
 
-  double Distance(TPoint3D p) const;
   Vertex Project(TPoint3D p, double distance) const;
   // The triangle's part in front of the near limit as at most two triangles; the count.
   int Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const;
@@ -93,17 +93,11 @@ class SurfaceFill {
   void ForEachTriangle(const SurfaceGrid& grid, int strip, std::uint32_t firstId,
                        Visit&& visit) const;
 
-  TPoint3D center_;
-  TPoint3D normal_;
-  double basis_[3][2] = {};
-  double scaleX_ = 0.0;
-  double scaleY_ = 0.0;
-  double shiftX_ = 0.0;
-  double shiftY_ = 0.0;
+  UncheckedProjection projection_;
+  TPoint3D eye_;       // for shading: the direction to the eye
+  double near_ = 0.0;  // triangles are clipped where the distance falls below this
   int width_ = 0;
   int height_ = 0;
-  double side_ = 0.0;  // which side of the eye's plane is in front: +1, -1, or 0 for none
-  double near_ = 0.0;
   std::vector<float> key_;         // 1/w of the nearest triangle, 0 where none
   std::vector<std::uint32_t> id_;  // its id, 0 where none
   std::vector<GridEntry> grids_;
