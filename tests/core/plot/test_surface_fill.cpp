@@ -280,18 +280,17 @@ TEST(SurfaceLines, AreTheHiddenLinePixelsOverTheFill) {
   }
 }
 
-// A fault or an error part way leaves the cells of the completed curves; a surface without any
-// height, or one every cell of which is degenerate, fills nothing and does not fail.
+// An error or a fault (exp overflowing) part way ends the run as the mesh's ends; equal limits
+// (nothing evaluated) and a reversed domain (curves of one point, no cells) fill nothing and do
+// not fail.
 TEST(FilledRuns, EndAsTheMeshRunsEnd) {
   struct Case {
     const char* function;
     const char* boundY2;
     int mesh;
-  } cases[] = {{"1/x", "2", 40},
-               {"exq(x)", "2", 40},
-               {"fa(x*100)", "2", 40},
-               {"x", "-2", 40},
-               {"y", "2", 1}};
+  } cases[] = {
+      {"1/x", "2", 40}, {"exq(x)", "2", 40}, {"fa(x*100)", "2", 40}, {"exp(x*400)", "2", 40},
+      {"x", "-2", 40},  {"x", "-3", 40},     {"y", "2", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);
     PanelTexts texts;
