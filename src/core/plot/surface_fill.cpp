@@ -100,7 +100,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw)
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       key_(static_cast<std::size_t>(width_) * height_, 0.0f),
-      id_(static_cast<std::size_t>(width_) * height_, 0u) {
+      id_(static_cast<std::size_t>(width_) * height_, 0u),
+      seen_(static_cast<std::size_t>(width_) * height_, 0.0) {
   // Without a plane in front of the eye nothing is, and near_ stays 0 to say so.
   if (!(projection_.PlaneDistance() > 0.0)) return;
   near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
@@ -138,127 +139,146 @@ int SurfaceFill::Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const {
   return triangles;
 }
 
-// visit(corners, id, clipped parts, count) for each triangle of the strip, in a fixed order, so
-// that painting meets the triangles and ids the first pass met.
-template <class Visit>
-void SurfaceFill::ForEachTriangle(const SurfaceGrid& grid, int strip, std::uint32_t firstId,
-                                  Visit&& visit) const {
-  const std::size_t start = grid.Starts[strip];
-  const std::size_t next = grid.Starts[strip + 1];
-  const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
-  std::uint32_t id = firstId;
-  Vertex parts[2][3];
-  for (int j = 0; j + 1 < shared; ++j) {
-    const TPoint3D& p00 = grid.Points[start + j];
-    const TPoint3D& p01 = grid.Points[start + j + 1];
-    const TPoint3D& p10 = grid.Points[next + j];
-    const TPoint3D& p11 = grid.Points[next + j + 1];
-    const TPoint3D halves[2][3] = {{p00, p10, p11}, {p00, p11, p01}};
-    for (const auto& corners : halves) {
-      const int count = Clip(corners, parts);
-      visit(corners, id, parts, count);
-      ++id;
+void SurfaceFill::Cover(const Vertex& a, const Vertex& b, const Vertex& c, std::uint32_t id) {
+  RasterizeTriangle(a, b, c, width_, height_, [&](int x, int y, double wa, double wb, double wc) {
+    const double key = wa * a.Key + wb * b.Key + wc * c.Key;
+    const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
+    if (static_cast<float>(key) > key_[at]) {
+      key_[at] = static_cast<float>(key);
+      id_[at] = id;
+      seen_[at] = (wa * a.Key * a.Z + wb * b.Key * b.Z + wc * c.Key * c.Z) / key;
     }
-  }
+  });
 }
 
 int SurfaceFill::AddGrid(const SurfaceGrid& grid) {
-  GridEntry entry{&grid, nextId_, {}};
+  GridEntry entry{&grid, strips_, {}};
+  // Every point projected once; triangles reaching behind the near limit are clipped one by one.
+  std::vector<Vertex> vertices(grid.Points.size());
+  std::vector<double> distances(grid.Points.size(), 0.0);
+  if (near_ > 0.0)
+    for (std::size_t k = 0; k < grid.Points.size(); ++k) {
+      distances[k] = projection_.Distance(grid.Points[k]);
+      if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
+    }
+  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, std::uint32_t id) {
+    if (distances[a] > near_ && distances[b] > near_ && distances[c] > near_) {
+      Cover(vertices[a], vertices[b], vertices[c], id);
+      return;
+    }
+    const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
+    Vertex parts[2][3];
+    const int count = Clip(corners, parts);
+    for (int t = 0; t < count; ++t)
+      Cover(parts[t][0], parts[t][1], parts[t][2], id);
+  };
   const int strips = std::max(static_cast<int>(grid.Counts.size()) - 1, 0);
   for (int strip = 0; strip < strips; ++strip) {
-    entry.StripFirstIds.push_back(nextId_);
+    auto id = static_cast<std::uint32_t>(stripOfId_.size());
+    entry.StripFirstIds.push_back(id);
+    const std::size_t start = grid.Starts[strip];
+    const std::size_t next = grid.Starts[strip + 1];
     const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
-    const std::uint32_t firstId = nextId_;
-    nextId_ += 2 * static_cast<std::uint32_t>(std::max(shared - 1, 0));
-    ForEachTriangle(
-        grid, strip, firstId,
-        [&](const TPoint3D(&)[3], std::uint32_t id, const Vertex(&parts)[2][3], int count) {
-          for (int t = 0; t < count; ++t) {
-            const Vertex& a = parts[t][0];
-            const Vertex& b = parts[t][1];
-            const Vertex& c = parts[t][2];
-            RasterizeTriangle(
-                a, b, c, width_, height_, [&](int x, int y, double wa, double wb, double wc) {
-                  const auto key = static_cast<float>(wa * a.Key + wb * b.Key + wc * c.Key);
-                  const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
-                  if (key > key_[at]) {
-                    key_[at] = key;
-                    id_[at] = id;
-                  }
-                });
-          }
-        });
+    for (int j = 0; j + 1 < shared; ++j) {
+      const std::size_t p00 = start + j;
+      const std::size_t p10 = next + j;
+      triangle(p00, p10, p10 + 1, id++);
+      triangle(p00, p10 + 1, p00 + 1, id++);
+    }
+    stripOfId_.resize(id, strips_ + strip);
   }
+  strips_ += strips;
   grids_.push_back(std::move(entry));
+  sorted_ = false;
   return static_cast<int>(grids_.size()) - 1;
 }
 
+void SurfaceFill::SortPixelsByStrip() {
+  stripStarts_.assign(static_cast<std::size_t>(strips_) + 1, 0);
+  for (const std::uint32_t id : id_)
+    if (id != 0) ++stripStarts_[stripOfId_[id] + 1];
+  for (int strip = 0; strip < strips_; ++strip)
+    stripStarts_[strip + 1] += stripStarts_[strip];
+  pixels_.resize(stripStarts_[strips_]);
+  std::vector<std::uint32_t> next(stripStarts_.begin(), stripStarts_.end() - 1);
+  for (std::size_t at = 0; at < id_.size(); ++at)
+    if (id_[at] != 0) pixels_[next[stripOfId_[id_[at]]]++] = static_cast<std::uint32_t>(at);
+  sorted_ = true;
+}
+
+double SurfaceFill::Lighting(std::uint32_t id) const {
+  const int strip = stripOfId_[id];
+  const GridEntry* entry = &grids_.front();
+  for (const GridEntry& candidate : grids_)
+    if (candidate.FirstStrip <= strip) entry = &candidate;
+  const int local = strip - entry->FirstStrip;
+  const std::uint32_t offset = id - entry->StripFirstIds[local];
+  const SurfaceGrid& grid = *entry->Grid;
+  const std::size_t p00 = grid.Starts[local] + offset / 2;
+  const std::size_t p10 = grid.Starts[local + 1] + offset / 2;
+  const TPoint3D& a = grid.Points[p00];
+  const TPoint3D& b = grid.Points[offset % 2 == 0 ? p10 : p10 + 1];
+  const TPoint3D& c = grid.Points[offset % 2 == 0 ? p10 + 1 : p00 + 1];
+  const double u[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+  const double v[3] = {c.X - a.X, c.Y - a.Y, c.Z - a.Z};
+  const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                       u[0] * v[1] - u[1] * v[0]};
+  const double e[3] = {eye_.X - (a.X + b.X + c.X) / 3, eye_.Y - (a.Y + b.Y + c.Y) / 3,
+                       eye_.Z - (a.Z + b.Z + c.Z) / 3};
+  const double cosine = (n[0] * e[0] + n[1] * e[1] + n[2] * e[2]) /
+                        (std::hypot(n[0], n[1], n[2]) * std::hypot(e[0], e[1], e[2]));
+  return std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;
+}
+
 void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale,
-                             bool shade, FillLayer* layer) const {
+                             bool shade, FillLayer* layer) {
   if (grid < 0 || grid >= static_cast<int>(grids_.size())) return;
   const GridEntry& entry = grids_[grid];
   if (strip < 0 || strip >= static_cast<int>(entry.StripFirstIds.size())) return;
   if (draw.Image.Width() != width_ || draw.Image.Height() != height_) return;
+  if (!sorted_) SortPixelsByStrip();
   if (layer != nullptr && (layer->Width != width_ || layer->Height != height_)) {
     layer->Width = width_;
     layer->Height = height_;
     layer->Rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
   }
   const PaletteTable& colours = PaletteColours(scale.Colours);
+  const int global = entry.FirstStrip + strip;
   int changedLeft = width_, changedTop = height_, changedRight = -1, changedBottom = -1;
-  ForEachTriangle(
-      *entry.Grid, strip, entry.StripFirstIds[strip],
-      [&](const TPoint3D(&corners)[3], std::uint32_t id, const Vertex(&parts)[2][3], int count) {
-        double lighting = 1.0;
-        if (shade && count > 0) {
-          const TPoint3D& a = corners[0];
-          const TPoint3D& b = corners[1];
-          const TPoint3D& c = corners[2];
-          const double u[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
-          const double v[3] = {c.X - a.X, c.Y - a.Y, c.Z - a.Z};
-          const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                               u[0] * v[1] - u[1] * v[0]};
-          const double e[3] = {eye_.X - (a.X + b.X + c.X) / 3, eye_.Y - (a.Y + b.Y + c.Y) / 3,
-                               eye_.Z - (a.Z + b.Z + c.Z) / 3};
-          const double cosine = (n[0] * e[0] + n[1] * e[1] + n[2] * e[2]) /
-                                (std::hypot(n[0], n[1], n[2]) * std::hypot(e[0], e[1], e[2]));
-          lighting = std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;
-        }
-        for (int t = 0; t < count; ++t) {
-          const Vertex& a = parts[t][0];
-          const Vertex& b = parts[t][1];
-          const Vertex& c = parts[t][2];
-          RasterizeTriangle(
-              a, b, c, width_, height_, [&](int x, int y, double wa, double wb, double wc) {
-                const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
-                if (id_[at] != id) return;
-                const double key = wa * a.Key + wb * b.Key + wc * c.Key;
-                const double z = (wa * a.Key * a.Z + wb * b.Key * b.Z + wc * c.Key * c.Z) / key;
-                Rgb colour = colours[PaletteIndex(scale.Fraction(z))];
-                if (lighting != 1.0) {
-                  colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
-                  colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
-                  colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
-                }
-                if (layer != nullptr) {
-                  std::uint8_t* out = layer->Rgba.data() + 4 * at;
-                  out[0] = colour.Red;
-                  out[1] = colour.Green;
-                  out[2] = colour.Blue;
-                  out[3] = 255;
-                }
-                std::uint8_t* pixel = draw.Image.ScanLine(y) + 3 * x;
-                if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) return;
-                pixel[0] = colour.Blue;
-                pixel[1] = colour.Green;
-                pixel[2] = colour.Red;
-                changedLeft = std::min(changedLeft, x);
-                changedRight = std::max(changedRight, x);
-                changedTop = std::min(changedTop, y);
-                changedBottom = std::max(changedBottom, y);
-              });
-        }
-      });
+  std::uint32_t litId = 0;
+  double lighting = 1.0;
+  for (std::uint32_t k = stripStarts_[global]; k < stripStarts_[global + 1]; ++k) {
+    const std::uint32_t at = pixels_[k];
+    Rgb colour = colours[PaletteIndex(scale.Fraction(seen_[at]))];
+    if (shade) {
+      // Neighbouring pixels mostly share their triangle.
+      if (id_[at] != litId) {
+        litId = id_[at];
+        lighting = Lighting(litId);
+      }
+      colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
+      colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
+      colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
+    }
+    if (layer != nullptr) {
+      std::uint8_t* out = layer->Rgba.data() + 4 * static_cast<std::size_t>(at);
+      out[0] = colour.Red;
+      out[1] = colour.Green;
+      out[2] = colour.Blue;
+      out[3] = 255;
+    }
+    const int y = static_cast<int>(at / static_cast<std::uint32_t>(width_));
+    const int x = static_cast<int>(at % static_cast<std::uint32_t>(width_));
+    std::uint8_t* pixel = draw.Image.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+    if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
+    pixel[0] = colour.Blue;
+    pixel[1] = colour.Green;
+    pixel[2] = colour.Red;
+    changedLeft = std::min(changedLeft, x);
+    changedRight = std::max(changedRight, x);
+    changedTop = std::min(changedTop, y);
+    changedBottom = std::max(changedBottom, y);
+  }
   if (changedRight >= 0)
     draw.Image.MarkChanged(changedLeft, changedTop, changedRight, changedBottom);
 }

@@ -1,9 +1,9 @@
 // Filled surfaces: every pixel that sees a cell of the grid takes the colour of the height seen
 // through its centre. Each cell is its two triangles, split along the diagonal from (x, y) to
 // (x + step, y + step) as the hidden lines split it. A first pass keeps, per pixel, the nearest
-// triangle (depth 1/w is affine in pixel coordinates); painting then walks the triangles again,
-// strip by strip, and colours the pixels each one won, the height interpolated as z/w over 1/w
-// so that it is the height in space. Cells reaching behind the eye are clipped there.
+// triangle (depth 1/w is affine in pixel coordinates) and the height there, interpolated as z/w
+// over 1/w so that it is the height in space; painting then colours a strip's pixels from what
+// the pass kept. Cells reaching behind the eye are clipped there.
 //
 // Coverage is tested at pixel centres with edge functions that two triangles sharing an edge
 // compute alike, and a top-left rule for centres on an edge, so that no centre is lost or
@@ -63,7 +63,8 @@ class SurfaceFill {
   explicit SurfaceFill(const TDraw3D& draw);
 
   // Adds a grid's triangles to the first pass and returns the grid's number for painting. Any
-  // number of grids share the pass, so the nearest cell of any of them wins each pixel.
+  // number of grids share the pass, so the nearest cell of any of them wins each pixel; all of
+  // them are added before the first strip is painted. The grid must outlive the fill.
   int AddGrid(const SurfaceGrid& grid);
 
   // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid `grid`.
@@ -71,7 +72,7 @@ class SurfaceFill {
   // into layer, when given. With shade, each triangle's colour is scaled by
   // 0.5 + 0.5 |cos a|, a the angle between its normal and the direction to the eye.
   void PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale, bool shade,
-                  FillLayer* layer) const;
+                  FillLayer* layer);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -82,16 +83,18 @@ class SurfaceFill {
   };
   struct GridEntry {
     const SurfaceGrid* Grid;
-    std::uint32_t FirstId;  // of its first triangle; ids run strip by strip, two per cell
-    std::vector<std::uint32_t> StripFirstIds;
+    int FirstStrip;                            // its strips' numbers among all grids' strips
+    std::vector<std::uint32_t> StripFirstIds;  // ids run strip by strip, two per cell
   };
 
   Vertex Project(TPoint3D p, double distance) const;
   // The triangle's part in front of the near limit as at most two triangles; the count.
   int Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const;
-  template <class Visit>
-  void ForEachTriangle(const SurfaceGrid& grid, int strip, std::uint32_t firstId,
-                       Visit&& visit) const;
+  void Cover(const Vertex& a, const Vertex& b, const Vertex& c, std::uint32_t id);
+  // The pixels each strip won, found once, after the last grid was added.
+  void SortPixelsByStrip();
+  // 0.5 + 0.5 |cos a| for the triangle of a pixel's id.
+  double Lighting(std::uint32_t id) const;
 
   UncheckedProjection projection_;
   TPoint3D eye_;       // for shading: the direction to the eye
@@ -100,8 +103,13 @@ class SurfaceFill {
   int height_ = 0;
   std::vector<float> key_;         // 1/w of the nearest triangle, 0 where none
   std::vector<std::uint32_t> id_;  // its id, 0 where none
+  std::vector<double> seen_;       // the height seen there
   std::vector<GridEntry> grids_;
-  std::uint32_t nextId_ = 1;
+  std::vector<int> stripOfId_{0};  // id 0 is none
+  int strips_ = 0;
+  bool sorted_ = false;
+  std::vector<std::uint32_t> stripStarts_;  // per strip, where its pixels start in pixels_
+  std::vector<std::uint32_t> pixels_;       // pixel indices, strip by strip
 };
 
 }  // namespace graph3d
