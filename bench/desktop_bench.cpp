@@ -31,6 +31,7 @@ class QuietPlatform final : public Platform {
   void ShowFaultBox(const QString& text) override { boxes.push_back(text.toStdString()); }
   void EndProgram() override {}
   QString ChooseSavePath(QWidget*) override { return {}; }
+  QString ChooseAnimationPath(QWidget*) override { return {}; }
   void ShowWarningBox(QWidget*, const QString&, const QString& text) override {
     boxes.push_back(text.toStdString());
   }

@@ -48,7 +48,7 @@ const FieldOption kFieldOptions[] = {
     {"y1", &PanelTexts::Y1, "Bottom edge of the picture plane."},
     {"y2", &PanelTexts::Y2,
      "Top edge of the picture plane; without it, derived from the other three edges so that "
-     "the plane keeps the proportions of the 750 x 500 image."},
+     "the plane keeps the proportions of the image."},
     {"bound-x1", &PanelTexts::BoundX1, "Lower x of the domain."},
     {"bound-x2", &PanelTexts::BoundX2, "Upper x of the domain."},
     {"bound-y1", &PanelTexts::BoundY1, "Lower y of the domain."},
@@ -65,6 +65,11 @@ struct Option {
   bool takesValue = false;
   std::string description;
 };
+
+// "750 x 500": the view's size, which every picture has.
+std::string ViewSizeText() {
+  return std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight);
+}
 
 // The options in the order the help lists them.
 std::vector<Option> Options() {
@@ -88,9 +93,11 @@ std::vector<Option> Options() {
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
-    // The top edge has no fixed default: the aspect rule derives it.
     std::string description = field.description;
-    if (field.field != &PanelTexts::Y2)
+    // The top edge has no fixed default: the aspect rule derives it from the image's size.
+    if (field.field == &PanelTexts::Y2)
+      description.insert(description.rfind("image."), ViewSizeText() + " ");
+    else
       description += " Default: \"" + defaults.*field.field + "\".";
     options.push_back({field.name, true, description});
   }
@@ -141,12 +148,13 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 
 std::string HelpText(const std::vector<Option>& options) {
   std::string help = "Usage: graph3d [options]\n";
-  AppendWrapped(
-      help,
-      "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
-      "window, and writes the 750 x 500 picture as PNG or SVG. Without arguments the desktop "
-      "program starts.",
-      0);
+  AppendWrapped(help,
+                "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
+                "window, and writes the " +
+                    ViewSizeText() +
+                    " picture as PNG or SVG. Without arguments the desktop "
+                    "program starts.",
+                0);
   help += "\nOptions:\n";
   std::vector<std::string> names;
   std::size_t widest = 0;

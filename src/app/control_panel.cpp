@@ -159,6 +159,7 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
 
   // Written by SetY2 only.
   EditY2->setEnabled(false);
+  connect(EditRov, &QLineEdit::textChanged, this, [this] { draw3D_->FunctionsChanged(); });
 
   connect(Start_Button, &QPushButton::clicked, this, [this] { Handle([this] { Plocha(); }); });
   connect(Exit_Button, &QPushButton::clicked, this, [this] { Handle([this] { Exit(); }); });

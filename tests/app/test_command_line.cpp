@@ -18,6 +18,7 @@
 #include "desktop_entry.h"
 #include "error_report.h"
 #include "float_fault.h"
+#include "image_compare.h"
 #include "plot_run.h"
 #include "raster.h"
 #include "render.h"
@@ -43,15 +44,6 @@ bool PngEqualsImage(const QString& path, const ImageBuffer& expected) {
     if (std::memcmp(png.constScanLine(y), expected.ScanLine(y),
                     3 * static_cast<std::size_t>(png.width())) != 0)
       return false;
-  }
-  return true;
-}
-
-bool IsWhite(const ImageBuffer& image) {
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* row = image.ScanLine(y);
-    for (int i = 0; i < 3 * image.Width(); ++i)
-      if (row[i] != 255) return false;
   }
   return true;
 }
@@ -528,7 +520,13 @@ TEST(CommandLine, HelpTellsTheLanguageAndTheExitStatuses) {
   ASSERT_NE(statuses, std::string::npos);
   for (int status : {kExitDrawn, kExitRunStopped, kExitBadCommand})
     EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  ", statuses), std::string::npos)
-        << status;
+        << status;  // The picture's size where the help names it: the view's, in the introduction
+                    // and at --y2.
+  const std::string size = std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight);
+  const std::size_t intro = help.out.find(size);
+  ASSERT_NE(intro, std::string::npos);
+  EXPECT_LT(intro, help.out.find("Options:"));
+  EXPECT_NE(help.out.find(size, help.out.find("--y2")), std::string::npos);
 }
 
 // The built program: the render must not pull in Qt, whose loading would cost most of its start.

@@ -165,14 +165,17 @@ void DrawRunColourBar(TDraw3D& draw, const PlotOptions& options, const ColourSca
 // projection cannot take (a fault while laying it out) leaves the axes out; the run's own
 // outcome stands.
 void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
-                 const PlotOptions& options, const ZRange& evaluated, const SurfaceDepth* depth,
+                 const PlotOptions& options, const ZRange& evaluated, HiddenLineDrawer* hiddenLines,
                  const ColourScale* colourScale) {
   if (!options.Axes) return;
   AxesPicture axes;
   if (!evaluated.Empty()) {
     try {
       HiddenPointTest hidden;
-      if (depth != nullptr) hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
+      if (hiddenLines != nullptr) {
+        const SurfaceDepth* depth = &hiddenLines->DepthFor(draw);
+        hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
+      }
       axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
                         evaluated, hidden);
     } catch (const FloatFault&) {
@@ -277,7 +280,7 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
 struct RunDrawing {
   CurveDrawer* Drawer = nullptr;
   KnownHeights Known;
-  const SurfaceDepth* Depth = nullptr;
+  HiddenLineDrawer* HiddenLines = nullptr;
   const ColourScale* Colours = nullptr;
 };
 
@@ -301,7 +304,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
         return host.ProcessMessages();
       });
   if (end == FamilyEnd::kError) {
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth, drawing.Colours);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
     ReportFunctionError(host, draw, function, errorText, failedItem);
   }
   return end == FamilyEnd::kCompleted;
@@ -331,9 +334,8 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProg
 // What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack.
 struct HiddenLineRun {
   HiddenLineRun(const TDraw3D& draw, SurfaceGrid surface, CurveDrawer* report)
-      : Surface(std::move(surface)), Depth(draw, Surface), Drawer(Depth, report) {}
+      : Surface(std::move(surface)), Drawer(draw, Surface, report) {}
   SurfaceGrid Surface;
-  SurfaceDepth Depth;
   HiddenLineDrawer Drawer;
 };
 
@@ -460,7 +462,7 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
     if (!hidden) return;
     drawing = {.Drawer = &hidden->Drawer,
                .Known = {.Grid = heights.get(), .Surface = &hidden->Surface},
-               .Depth = &hidden->Depth};
+               .HiddenLines = &hidden->Drawer};
     draw.VarX = bounds.BoundX1;
   }
   if (filled) {
@@ -484,10 +486,10 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
       return;
   } catch (const FloatFault&) {
     // A fault ends the run as an error does, with the axes of what it evaluated.
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth, drawing.Colours);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
     throw;
   }
-  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth, drawing.Colours);
+  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
 }
 
 void CurveDrawer::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
