@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "animation.h"
+#include "colour_map.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
@@ -21,6 +22,7 @@
 #include "plot_run.h"
 #include "printable_text.h"
 #include "render.h"
+#include "surface_fill.h"
 #include "svg_picture.h"
 #include "view_size.h"
 
@@ -92,6 +94,16 @@ std::vector<Option> Options() {
        "1 to 800. Default: 40.",
        "<n>"},
       {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
+      {"style", true,
+       "How the surface is drawn: mesh (the wire mesh), surface (the cells filled by height, "
+       "the mesh over them where the surface does not hide it) or filled (the cells alone). "
+       "Default: mesh.",
+       "<name>"},
+      {"palette", true,
+       "The colours of the heights in a filled style: viridis, cividis, turbo or grey. "
+       "Default: viridis.",
+       "<name>"},
+      {"shade", false, "Darken the filled cells that turn away from the eye."},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
@@ -309,6 +321,18 @@ int MeshDivisionsOf(const std::string& text) {
   return value <= kMaxMeshDivisions ? value : 0;
 }
 
+// "a, b or c" of the names a choice offers.
+template <class Choices, class NameOf>
+std::string ChoiceList(const Choices& choices, NameOf&& nameOf) {
+  std::string list;
+  const std::size_t count = std::size(choices);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += nameOf(choices[i]);
+  }
+  return list;
+}
+
 // The parameters from every --set in turn, a later one for the same letter winning. Returns
 // the error text, empty when every text was good; a value read other than typed adds its
 // warning to warnings.
@@ -485,6 +509,19 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
 
+  SurfaceStyle style = SurfaceStyle::kMesh;
+  if (isSet("style") && !SurfaceStyleFromName(parsed.values["style"], style)) {
+    errors << "graph3d: unknown --style '" << parsed.values["style"] << "': choose "
+           << ChoiceList(kSurfaceStyles, SurfaceStyleName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+  Palette palette = Palette::kViridis;
+  if (isSet("palette") && !PaletteFromName(parsed.values["palette"], palette)) {
+    errors << "graph3d: unknown --palette '" << parsed.values["palette"] << "': choose "
+           << ChoiceList(kPalettes, PaletteName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
   ParameterValues parameters = {};
   std::string parameterWarnings;
   const std::string settingError =
@@ -504,6 +541,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   renderOptions.DeriveTopEdge = !isSet("y2");
   renderOptions.Plot.MeshDivisions = meshDivisions;
   renderOptions.Plot.HiddenLines = isSet("hidden-lines");
+  renderOptions.Plot.Style = style;
+  renderOptions.Plot.Colours = palette;
+  renderOptions.Plot.Shade = isSet("shade");
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

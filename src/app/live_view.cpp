@@ -134,7 +134,8 @@ void LiveView::Fit() {
   const std::optional<PlaneBox> box = ProjectedBox(panel_->CurrentTexts(), view_.ViewOptions());
   if (!box) return;
   const ViewSize size = view_.ClientImageSize();
-  const std::optional<ScaleTexts> texts = FitBox(*box, size.Width, size.Height);
+  const std::optional<ScaleTexts> texts =
+      FitBox(*box, size.Width, size.Height, FitRoomAtRight(view_.ViewOptions()));
   if (!texts) return;
   panel_->WriteScale(*texts);
   RequestFrame();
