@@ -32,6 +32,23 @@ void BM_HeadlessRunAxes(benchmark::State& state) {
   if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
 }
 
+// The default panel into a 1920 x 1080 image, the top edge derived for it: 5.5 times the pixels
+// of the classic run to clear, and a mesh 2.2 times as long each way.
+void BM_HeadlessRun1080(benchmark::State& state) {
+  TDraw3D draw;
+  const PanelTexts texts;
+  RenderOptions options;
+  options.Size = {1920, 1080};
+  options.DeriveTopEdge = true;
+  RenderOutcome outcome;
+  for (auto _ : state) {
+    outcome = Render(draw, texts, options);
+    benchmark::DoNotOptimize(draw.Image.Bits());
+    benchmark::ClobberMemory();
+  }
+  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+}
+
 void BM_RunEvaluation(benchmark::State& state) {
   const PanelTexts texts;
   const std::vector<GridPoint> points =
@@ -77,6 +94,7 @@ void BM_RunPolylines(benchmark::State& state) {
 
 BENCHMARK(BM_HeadlessRun)->Name("run/headless")->Apply(WithMinimum);
 BENCHMARK(BM_HeadlessRunAxes)->Name("run/headless_axes")->Apply(WithMinimum);
+BENCHMARK(BM_HeadlessRun1080)->Name("run/headless_1920x1080")->Apply(WithMinimum);
 BENCHMARK(BM_RunEvaluation)->Name("run/evaluation")->Apply(WithMinimum);
 BENCHMARK(BM_RunClear)->Name("run/clear")->Apply(WithMinimum);
 BENCHMARK(BM_RunPolylines)->Name("run/polylines")->Apply(WithMinimum);

@@ -7,11 +7,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "animation.h"
+#include "colour_map.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
@@ -21,7 +23,9 @@
 #include "plot_run.h"
 #include "printable_text.h"
 #include "render.h"
+#include "surface_fill.h"
 #include "svg_picture.h"
+#include "view_size.h"
 
 #ifndef GRAPH3D_VERSION
 #define GRAPH3D_VERSION "unknown"
@@ -63,13 +67,14 @@ struct Option {
   std::string name;
   bool takesValue = false;
   std::string description;
+  std::string valueName = "<text>";  // in the help, after the name of an option with a value
 };
 
 constexpr int kMaxExtraFunctions = kMaxFunctions - 1;
 
-// "750 x 500": the view's size, which every picture has.
+// "750x500": the picture's size unless --size gives another.
 std::string ViewSizeText() {
-  return std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight);
+  return std::to_string(kViewWidth) + "x" + std::to_string(kViewHeight);
 }
 
 // The options in the order the help lists them.
@@ -78,19 +83,36 @@ std::vector<Option> Options() {
       {"help", false, "Displays help on commandline options."},
       {"version", false, "Displays version information."},
       {"render", true,
-       "Write the picture to <file>: PNG or SVG, by the file's ending (.png, .svg)."},
+       "Write the picture to <file>: PNG or SVG, by the file's ending (.png, .svg).", "<file>"},
+      {"size", true,
+       "The picture's width and height in pixels, each from " + std::to_string(kSmallestViewSide) +
+           " to " + std::to_string(kLargestViewSide) + ". Default: " + ViewSizeText() + ".",
+       "<width>x<height>"},
+      {"projection", true,
+       "central (from the centre of projection at --distance) or parallel (along the plane's "
+       "normal, the distance unused). Default: central.",
+       "<kind>"},
       {"mesh", true,
        "Grid points: the step is 1/<n> of the domain in each direction, n a whole number from "
-       "1 to 800. Default: 40."},
+       "1 to 800. Default: 40.",
+       "<n>"},
       {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
+      {"style", true,
+       "How the surface is drawn: mesh (the wire mesh), surface (the cells filled by height, "
+       "the mesh over them where the surface does not hide it) or filled (the cells alone). "
+       "Default: mesh.",
+       "<name>"},
+      {"palette", true,
+       "The colours of the heights in a filled style: viridis, cividis, turbo or grey. "
+       "Default: viridis.",
+       "<name>"},
+      {"shade", false, "Darken the filled cells that turn away from the eye."},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
     std::string description = field.description;
     // The top edge has no fixed default: the aspect rule derives it from the image's size.
-    if (field.field == &PanelTexts::Y2)
-      description.insert(description.rfind("image."), ViewSizeText() + " ");
-    else
+    if (field.field != &PanelTexts::Y2)
       description += " Default: \"" + defaults.*field.field + "\".";
     options.push_back({field.name, true, description});
     if (field.field == &PanelTexts::Rov)
@@ -112,14 +134,17 @@ std::vector<Option> Options() {
        "Write an animation: <sweep> is <letter>=<from>:<to>:<frames>, the parameter swept evenly "
        "from "
        "<from> to <to> in 1 to 10000 frames. --render FILE.gif writes one looping GIF; a "
-       "--render name with %d (or %03d, ...) writes numbered PNG or SVG files from 1."});
+       "--render name with %d (or %03d, ...) writes numbered PNG or SVG files from 1.",
+       "<sweep>"});
   options.push_back({"fps", true,
                      "Frames a second of the animated GIF, a whole number from 1 to 50 (the GIF "
-                     "counts whole hundredths of a second between frames). Default: 25."});
+                     "counts whole hundredths of a second between frames). Default: 25.",
+                     "<n>"});
   options.push_back({"set", true,
                      "Give a parameter of the function its value: <letter>=<number>, the letter "
                      "one of k, t, r, s, n, the number read as a field is read. Repeatable; a "
-                     "parameter not set is 0."});
+                     "parameter not set is 0.",
+                     "<letter>=<number>"});
   return options;
 }
 
@@ -152,10 +177,10 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 std::string HelpText(const std::vector<Option>& options) {
   std::string help = "Usage: graph3d [options]\n";
   AppendWrapped(help,
-                "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
-                "window, and writes the " +
+                "Draws the graph of z = f(x, y) as a wire mesh in central or parallel "
+                "projection, without a window, and writes the picture (" +
                     ViewSizeText() +
-                    " picture as PNG or SVG. Without arguments the desktop "
+                    " unless --size says otherwise) as PNG or SVG. Without arguments the desktop "
                     "program starts.",
                 0);
   help += "\nOptions:\n";
@@ -165,13 +190,7 @@ std::string HelpText(const std::vector<Option>& options) {
     std::string name = "--" + option.name;
     if (option.name == "help") name = "-h, --help";
     if (option.name == "version") name = "-v, --version";
-    if (option.takesValue)
-      name += option.name == "render"    ? " <file>"
-              : option.name == "mesh"    ? " <n>"
-              : option.name == "set"     ? " <letter>=<number>"
-              : option.name == "animate" ? " <sweep>"
-              : option.name == "fps"     ? " <n>"
-                                         : " <text>";
+    if (option.takesValue) name += " " + option.valueName;
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -313,6 +332,18 @@ int MeshDivisionsOf(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value <= kMaxMeshDivisions ? value : 0;
+}
+
+// "a, b or c" of the names a choice offers.
+template <class Choices, class NameOf>
+std::string ChoiceList(const Choices& choices, NameOf&& nameOf) {
+  std::string list;
+  const std::size_t count = std::size(choices);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += nameOf(choices[i]);
+  }
+  return list;
 }
 
 // The parameters from every --set in turn, a later one for the same letter winning. Returns
@@ -474,6 +505,43 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitBadCommand;
   }
 
+  ViewSize size;
+  if (isSet("size")) {
+    const std::optional<ViewSize> asked = ParseViewSize(parsed.values["size"]);
+    if (!asked) {
+      errors << "graph3d: --size takes <width>x<height>, each a whole number from "
+             << kSmallestViewSide << " to " << kLargestViewSide << ", not '"
+             << parsed.values["size"] << "'\nTry --help.\n";
+      return kExitBadCommand;
+    }
+    size = *asked;
+  }
+
+  ProjectionKind projection = ProjectionKind::kCentral;
+  if (isSet("projection")) {
+    const std::string& kind = parsed.values["projection"];
+    if (kind == "parallel") {
+      projection = ProjectionKind::kParallel;
+    } else if (kind != "central") {
+      errors << "graph3d: --projection takes central or parallel, not '" << kind
+             << "'\nTry --help.\n";
+      return kExitBadCommand;
+    }
+  }
+
+  SurfaceStyle style = SurfaceStyle::kMesh;
+  if (isSet("style") && !SurfaceStyleFromName(parsed.values["style"], style)) {
+    errors << "graph3d: unknown --style '" << parsed.values["style"] << "': choose "
+           << ChoiceList(kSurfaceStyles, SurfaceStyleName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+  Palette palette = Palette::kViridis;
+  if (isSet("palette") && !PaletteFromName(parsed.values["palette"], palette)) {
+    errors << "graph3d: unknown --palette '" << parsed.values["palette"] << "': choose "
+           << ChoiceList(kPalettes, PaletteName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
   ParameterValues parameters = {};
   std::string parameterWarnings;
   const std::string settingError =
@@ -487,11 +555,16 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   for (const FieldOption& field : kFieldOptions)
     if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
   RenderOptions renderOptions;
+  renderOptions.Size = size;
+  renderOptions.Plot.Projection = projection;
   // As the panel shows the top edge after the x fields have been left.
   renderOptions.DeriveTopEdge = !isSet("y2");
   renderOptions.Plot.MeshDivisions = meshDivisions;
   renderOptions.Plot.HiddenLines = isSet("hidden-lines");
   renderOptions.Plot.ExtraFunctions = extraFunctions;
+  renderOptions.Plot.Style = style;
+  renderOptions.Plot.Colours = palette;
+  renderOptions.Plot.Shade = isSet("shade");
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

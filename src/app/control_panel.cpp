@@ -217,8 +217,16 @@ bool TControl_Panel::eventFilter(QObject* watched, QEvent* event) {
 
 void TControl_Panel::Plocha() {
   if (runsInProgress_ >= kMaxNestedRuns) return;
+  if (runsInProgress_ == 0) {
+    // The image to the client area, which a frame that failed after a resize left behind. A
+    // nested run keeps the size the runs it interrupts are drawing at.
+    const ViewSize size = draw3D_->ClientImageSize();
+    SetImageSize(draw3D_->Draw(), size.Width, size.Height);
+  }
   ++runsInProgress_;
-  const auto leave = qScopeGuard([this] { --runsInProgress_; });
+  const auto leave = qScopeGuard([this] {
+    if (--runsInProgress_ == 0) draw3D_->Live().StartRunEnded();
+  });
   try {
     graph3d::Plocha(draw3D_->Draw(), bounds_, *this, draw3D_->ViewOptions());
   } catch (...) {
@@ -235,8 +243,9 @@ void TControl_Panel::Exit() {
 }
 
 void TControl_Panel::SetY2() {
+  const ViewSize client = draw3D_->ClientImageSize();
   const std::string top = graph3d::SetY2(draw3D_->Draw(), Text(EditX1), Text(EditX2), Text(EditY1),
-                                         draw3D_->width(), draw3D_->height());
+                                         client.Width, client.Height);
   EditY2->setText(QString::fromStdString(top));
 }
 

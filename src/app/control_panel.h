@@ -61,6 +61,7 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   PanelTexts CurrentTexts() override;
   void WritePerspective(const PerspectiveTexts& texts) override;
   void WriteScale(const ScaleTexts& texts) override;
+  void DeriveTopEdge() override { SetY2(); }
   bool RunInProgress() const override;
   void ShowPanel() override;
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "float_fault.h"
 #include "render.h"
 #include "view_window.h"
 
@@ -82,7 +83,7 @@ bool LiveView::Wheel(const QWheelEvent& event) {
   const int delta = event.angleDelta().y();
   if (delta == 0) return false;
   try {
-    Change(Zoomed(CurrentPerspective(), delta / kWheelNotch));
+    Zoom(delta / kWheelNotch);
   } catch (const std::exception& fault) {
     ShowMessage(QString::fromStdString(fault.what()));
   }
@@ -93,7 +94,6 @@ bool LiveView::KeyPress(const QKeyEvent& event) {
   double right = 0.0;
   double down = 0.0;
   double notches = 0.0;
-  bool home = false;
   switch (event.key()) {
     case Qt::Key_Left:
       right = -kKeyStepPixels;
@@ -114,18 +114,13 @@ bool LiveView::KeyPress(const QKeyEvent& event) {
     case Qt::Key_Minus:
       notches = -1.0;
       break;
-    case Qt::Key_Home:
-      home = true;
-      break;
     default:
       return false;
   }
   if (panel_ == nullptr || panel_->RunInProgress()) return true;
   try {
-    if (home)
-      Change(home_);
-    else if (notches != 0.0)
-      Change(Zoomed(CurrentPerspective(), notches));
+    if (notches != 0.0)
+      Zoom(notches);
     else
       Change(Turned(CurrentPerspective(), right, down));
   } catch (const std::exception& fault) {
@@ -138,9 +133,80 @@ void LiveView::Fit() {
   if (panel_ == nullptr || panel_->RunInProgress()) return;
   const std::optional<PlaneBox> box = ProjectedBox(panel_->CurrentTexts(), view_.ViewOptions());
   if (!box) return;
-  const std::optional<ScaleTexts> texts = FitBox(*box, view_.width(), view_.height());
+  const ViewSize size = view_.ClientImageSize();
+  const std::optional<ScaleTexts> texts =
+      FitBox(*box, size.Width, size.Height, FitRoomAtRight(view_.ViewOptions()));
   if (!texts) return;
   panel_->WriteScale(*texts);
+  RequestFrame();
+}
+
+void LiveView::ShowPreset(ViewPreset preset) {
+  if (panel_ == nullptr || panel_->RunInProgress()) return;
+  Change(PresetView(preset, CurrentPerspective().D));
+}
+
+void LiveView::ShowLastStart() {
+  if (panel_ == nullptr || panel_->RunInProgress()) return;
+  Change(home_);
+}
+
+void LiveView::ClientResized() {
+  if (panel_ == nullptr) return;
+  const ViewSize size = view_.ClientImageSize();
+  const ImageBuffer& image = view_.Draw().Image;
+  // The first size is the one the image was made for.
+  const ViewSize previous = clientSize_.value_or(ViewSize{image.Width(), image.Height()});
+  clientSize_ = size;
+  if (size == previous) return;
+  try {
+    panel_->DeriveTopEdge();
+  } catch (const FloatFault& fault) {
+    // The next Start shows the fault in its box; a resize opens none.
+    ShowMessage(QString::fromStdString(FaultBoxText(fault.what())));
+  }
+  FollowClientSize();
+}
+
+void LiveView::StartRunEnded() {
+  if (!resizedDuringRun_) return;
+  resizedDuringRun_ = false;
+  FollowClientSize();
+}
+
+void LiveView::FollowClientSize() {
+  if (panel_->RunInProgress()) {
+    // The run draws into the image at the size it began with.
+    resizedDuringRun_ = true;
+    return;
+  }
+  const ViewSize size = view_.ClientImageSize();
+  const ImageBuffer& image = view_.Draw().Image;
+  if (size == ViewSize{image.Width(), image.Height()}) return;
+  if (view_.HasPicture()) {
+    RequestFrame();
+    return;
+  }
+  // Nothing drawn yet: a white image of the new size, as at start.
+  SetImageSize(view_.Draw(), size.Width, size.Height);
+  ClearImage(view_.Draw(), 255, 255, 255);
+  view_.update();
+}
+
+void LiveView::ViewOptionsChanged() {
+  if (panel_ == nullptr || panel_->RunInProgress() || !view_.HasPicture()) return;
+  RequestFrame();
+}
+
+void LiveView::Zoom(double notches) {
+  if (view_.ViewOptions().Projection != ProjectionKind::kParallel) {
+    Change(Zoomed(CurrentPerspective(), notches));
+    return;
+  }
+  const PanelTexts texts = panel_->CurrentTexts();
+  const ScaleTexts zoomed = ZoomedScale(texts, notches);
+  if (zoomed.X1 == texts.X1 && zoomed.X2 == texts.X2 && zoomed.Y1 == texts.Y1) return;
+  panel_->WriteScale(zoomed);
   RequestFrame();
 }
 
@@ -159,6 +225,7 @@ void LiveView::DrawFrame() {
   if (panel_ == nullptr || panel_->RunInProgress()) return;
   const PanelTexts texts = panel_->CurrentTexts();
   RenderOptions options;
+  options.Size = view_.ClientImageSize();
   options.Plot = view_.ViewOptions();
   if (!scratch_) scratch_ = std::make_unique<TDraw3D>();
   RenderOutcome outcome;
@@ -182,6 +249,7 @@ void LiveView::DrawFrame() {
 void LiveView::ShowMessage(const QString& text) {
   if (!messageShown_) plainTitle_ = view_.windowTitle();
   messageShown_ = true;
+  message_ = text;
   view_.setWindowTitle(plainTitle_ + QStringLiteral(" \u2014 ") + text);
 }
 
@@ -189,6 +257,11 @@ void LiveView::ClearMessage() {
   if (!messageShown_) return;
   messageShown_ = false;
   view_.setWindowTitle(plainTitle_);
+}
+
+void LiveView::SetPlainTitle(const QString& title) {
+  plainTitle_ = title;
+  view_.setWindowTitle(messageShown_ ? title + QStringLiteral(" \u2014 ") + message_ : title);
 }
 
 }  // namespace graph3d

@@ -1,9 +1,11 @@
 // The view turned by hand: a drag turns it, the wheel and "+"/"-" move the eye nearer or
-// farther, the arrow keys turn it a step, Home goes back to the last Start, and "Fit to window"
-// sets the Scale so the mesh fills the view. Each change writes the panel's fields and asks
-// for a frame: one complete render of the panel's texts, shown with one repaint. Frames never
-// open a box; one that ends on an error or fault keeps the last good picture and puts its text
-// in the window's title.
+// farther (in parallel projection they zoom the Scale about its centre), the arrow keys turn it
+// a step, the presets look from the front, the side or the top, Home goes back to the last
+// Start, and "Fit to window" sets the Scale so the mesh fills the view. A resized window gets
+// the top edge for its new proportions. Each change writes the panel's fields and asks for a
+// frame: one complete render of the panel's texts at the client area's size, shown with one
+// repaint. Frames never open a box; one that ends on an error or fault keeps the last good
+// picture and puts its text in the window's title.
 #pragma once
 
 #include <QObject>
@@ -11,10 +13,12 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "draw_state.h"
 #include "fit.h"
 #include "plot_run.h"
+#include "view_size.h"
 #include "view_turn.h"
 
 class QKeyEvent;
@@ -34,6 +38,8 @@ class ViewPanel {
   virtual void WritePerspective(const PerspectiveTexts& texts) = 0;
   // The left, right and bottom edge; the top edge follows by the aspect rule.
   virtual void WriteScale(const ScaleTexts& texts) = 0;
+  // The aspect rule for the view's client area as it is now. Its faults reach the caller.
+  virtual void DeriveTopEdge() = 0;
   // A Start run is drawing (or the program is ending): the view must not change under it.
   virtual bool RunInProgress() const = 0;
   virtual void ShowPanel() = 0;
@@ -60,6 +66,21 @@ class LiveView final : public QObject {
   // "Fit to window". Faults of the aspect rule reach the caller's handler.
   void Fit();
 
+  // The view from the front, the side or the top, the distance kept; or the angles and distance
+  // of the last Start (Home).
+  void ShowPreset(ViewPreset preset);
+  void ShowLastStart();
+
+  // The window's client area changed size. While a Start run draws, only the top edge follows;
+  // the image follows when the outermost run has ended (StartRunEnded).
+  void ClientResized();
+  void StartRunEnded();
+
+  // A view option changed: the picture on screen, if any, is drawn again with it.
+  void ViewOptionsChanged();
+
+  // The window's title without a frame's message, which is kept behind it.
+  void SetPlainTitle(const QString& title);
   // A frame of the texts as they stand, for a change made elsewhere (a parameter).
   void Redraw() { RequestFrame(); }
 
@@ -68,6 +89,10 @@ class LiveView final : public QObject {
 
  private:
   void Change(const PerspectiveTexts& texts);
+  // The wheel or "+"/"-": the eye nearer, or in parallel projection the Scale narrower.
+  void Zoom(double notches);
+  // The image to the client area's size: a frame, or a white image when nothing was drawn.
+  void FollowClientSize();
   PerspectiveTexts CurrentPerspective();
   void RequestFrame();
   void DrawFrame();
@@ -83,7 +108,11 @@ class LiveView final : public QObject {
   QPoint dragStart_;
   PerspectiveTexts dragFrom_;
   PerspectiveTexts home_;
+  // The client area's size when the top edge was last derived for it.
+  std::optional<ViewSize> clientSize_;
+  bool resizedDuringRun_ = false;
   bool messageShown_ = false;
+  QString message_;
   QString plainTitle_;
 };
 

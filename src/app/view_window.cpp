@@ -13,7 +13,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QResizeEvent>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,6 +38,26 @@ QImage ImageView(const ImageBuffer& image) {
                 QImage::Format_BGR888);
 }
 
+// The pixels of a box of the image in the window's own coordinates, which Qt scales by the
+// device pixel ratio; rounded outward, so that every pixel of the box is covered.
+QRect LogicalRect(const QRect& device, qreal ratio) {
+  if (ratio == 1.0) return device;
+  const int left = static_cast<int>(std::floor(device.left() / ratio));
+  const int top = static_cast<int>(std::floor(device.top() / ratio));
+  const int right = static_cast<int>(std::ceil((device.right() + 1) / ratio));
+  const int bottom = static_cast<int>(std::ceil((device.bottom() + 1) / ratio));
+  return QRect(left, top, right - left, bottom - top);
+}
+
+QRect DeviceRect(const QRect& logical, qreal ratio) {
+  if (ratio == 1.0) return logical;
+  const int left = static_cast<int>(std::floor(logical.left() * ratio));
+  const int top = static_cast<int>(std::floor(logical.top() * ratio));
+  const int right = static_cast<int>(std::ceil((logical.right() + 1) * ratio));
+  const int bottom = static_cast<int>(std::ceil((logical.bottom() + 1) * ratio));
+  return QRect(left, top, right - left, bottom - top);
+}
+
 }  // namespace
 
 ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
@@ -46,6 +68,7 @@ ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
   background.setColor(QPalette::Window, Qt::white);
   setPalette(background);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(kSmallestViewSide, kSmallestViewSide);
 
   contextMenu_ = new QMenu(this);
   AddMenuAction(MenuBarPlace::File, QStringLiteral("Save Picture…"), QKeySequence::Save,
@@ -62,9 +85,33 @@ ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
   AddMenuAction(QStringLiteral("Functions…"), QKeySequence(), [this] {
     ShowFunctions();
   })->setObjectName(QStringLiteral("FunctionsAction"));
+  QAction* parallel =
+      AddMenuAction(QStringLiteral("Parallel Projection"), QKeySequence(Qt::Key_P), [] {});
+  parallel->setObjectName(QStringLiteral("ParallelProjection"));
+  parallel->setCheckable(true);
+  connect(parallel, &QAction::toggled, this, [this](bool on) {
+    viewOptions_.Projection = on ? ProjectionKind::kParallel : ProjectionKind::kCentral;
+    live_->SetPlainTitle(on ? QStringLiteral("Parallel Projection of z=f(x,y)")
+                            : QStringLiteral("Central Projection of z=f(x,y)"));
+    live_->ViewOptionsChanged();
+  });
   contextMenu_->addSeparator();
   AddMenuAction(QStringLiteral("Fit to Window"), QKeySequence(Qt::Key_F), [this] { live_->Fit(); });
-  AddMenuAction(QStringLiteral("Parameters…"), QKeySequence(Qt::Key_P), [this] {
+  QMenu* presets = contextMenu_->addMenu(QStringLiteral("Viewpoint"));
+  presets->setObjectName(QStringLiteral("Viewpoint"));
+  const struct {
+    const char* text;
+    Qt::Key key;
+    ViewPreset preset;
+  } kPresets[] = {{"Front", Qt::Key_1, ViewPreset::kFront},
+                  {"Side", Qt::Key_2, ViewPreset::kSide},
+                  {"Top", Qt::Key_3, ViewPreset::kTop}};
+  for (const auto& entry : kPresets)
+    AddMenuAction(*presets, QString::fromUtf8(entry.text), QKeySequence(entry.key),
+                  [this, preset = entry.preset] { live_->ShowPreset(preset); });
+  AddMenuAction(*presets, QStringLiteral("As at the Last Start"), QKeySequence(Qt::Key_Home),
+                [this] { live_->ShowLastStart(); });
+  AddMenuAction(QStringLiteral("Parameters…"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
     ShowParameters();
   })->setObjectName(QStringLiteral("ParametersAction"));
   AddMenuAction(QStringLiteral("Show Control Panel"), QKeySequence(), [this] {
@@ -89,12 +136,19 @@ void ViewWindow::SetPanel(ViewPanel* panel) {
   live_->SetPanel(panel);
 }
 
+ViewSize ViewWindow::ClientImageSize() const {
+  const qreal ratio = devicePixelRatioF();
+  return ClampedViewSize(static_cast<int>(std::lround(width() * ratio)),
+                         static_cast<int>(std::lround(height() * ratio)));
+}
+
 bool ViewWindow::PresentChanges() {
   const std::vector<PixelRect> changed = draw_.Image.TakeChanged();
   if (changed.empty()) return false;
+  const qreal ratio = devicePixelRatioF();
   QRegion region;
   for (const PixelRect& part : changed)
-    region += QRect(part.Left, part.Top, part.Width, part.Height);
+    region += LogicalRect(QRect(part.Left, part.Top, part.Width, part.Height), ratio);
   repaint(region);
   return true;
 }
@@ -102,7 +156,13 @@ bool ViewWindow::PresentChanges() {
 template <class Handler>
 QAction* ViewWindow::AddMenuAction(const QString& text, const QKeySequence& shortcut,
                                    Handler&& handler) {
-  QAction* action = contextMenu_->addAction(text);
+  return AddMenuAction(*contextMenu_, text, shortcut, std::forward<Handler>(handler));
+}
+
+template <class Handler>
+QAction* ViewWindow::AddMenuAction(QMenu& menu, const QString& text, const QKeySequence& shortcut,
+                                   Handler&& handler) {
+  QAction* action = menu.addAction(text);
   action->setShortcut(shortcut);
   // Added to the window as well, so that the shortcut works without the menu.
   addAction(action);
@@ -122,17 +182,25 @@ void ViewWindow::paintEvent(QPaintEvent* event) {
   // Only the parts asked for: after each curve, the boxes round its segments. Each is given
   // to Qt as an image of its own, since Qt converts what it is given to the screen's format.
   const ImageBuffer& image = draw_.Image;
+  const qreal ratio = devicePixelRatioF();
   const QRect whole(0, 0, image.Width(), image.Height());
   QPainter painter(this);
-  for (const QRect& beyond : event->region() - whole)
+  // Beyond the image: a frame that failed after a resize keeps its smaller picture.
+  for (const QRect& beyond : event->region() - LogicalRect(whole, ratio))
     painter.fillRect(beyond, Qt::white);
   for (const QRect& asked : event->region()) {
-    const QRect area = asked & whole;
+    const QRect area = DeviceRect(asked, ratio) & whole;
     if (area.isEmpty()) continue;
-    const QImage part(image.ScanLine(area.top()) + 3 * area.left(), area.width(), area.height(),
-                      image.BytesPerLine(), QImage::Format_BGR888);
-    painter.drawImage(area.topLeft(), part);
+    QImage part(image.ScanLine(area.top()) + 3 * area.left(), area.width(), area.height(),
+                image.BytesPerLine(), QImage::Format_BGR888);
+    part.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(area.left() / ratio, area.top() / ratio), part);
   }
+}
+
+void ViewWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  live_->ClientResized();
 }
 
 void ViewWindow::closeEvent(QCloseEvent* event) {
@@ -223,6 +291,7 @@ bool ViewWindow::SavePictureTo(const QString& path, QString& why) const {
     if (lastRunTexts_) {
       VectorRecorder recorder(vector);
       RenderOptions options;
+      options.Size = lastRunSize_;
       options.Plot = lastRunOptions_;
       options.Plot.Drawer = &recorder;
       auto scratch = std::make_unique<TDraw3D>();

@@ -13,6 +13,7 @@
 #include "menu_bar.h"
 #include "platform.h"
 #include "plot_run.h"
+#include "view_size.h"
 
 class QAction;
 class QMenu;
@@ -37,11 +38,18 @@ class ViewWindow final : public QWidget {
   const TDraw3D& Draw() const { return draw_; }
 
   // The texts the latest run read: an SVG of the picture on screen renders them again, with
-  // the view's options as that run took them.
+  // the view's options as that run took them, at the image's size.
   void SetLastRunTexts(const PanelTexts& texts) {
     lastRunTexts_ = texts;
     lastRunOptions_ = viewOptions_;
+    lastRunSize_ = {draw_.Image.Width(), draw_.Image.Height()};
   }
+  // A run or a frame has drawn a picture that a change of the view can draw again.
+  bool HasPicture() const { return lastRunTexts_.has_value(); }
+
+  // The image the client area holds: its size in device pixels, so that a line stays one
+  // physical pixel wide on a high-density screen.
+  ViewSize ClientImageSize() const;
 
   QMenu& ContextMenu() { return *contextMenu_; }
 
@@ -80,6 +88,8 @@ class ViewWindow final : public QWidget {
  protected:
   // Shows the image buffer as it is; the run draws into it and asks for a repaint per curve.
   void paintEvent(QPaintEvent* event) override;
+  // The image follows the client area: the top edge is derived again and a frame drawn.
+  void resizeEvent(QResizeEvent* event) override;
   // Closing the main window ends the program; a plot in progress finishes first, since it
   // only processes messages and does not watch for the end.
   void closeEvent(QCloseEvent* event) override;
@@ -96,6 +106,9 @@ class ViewWindow final : public QWidget {
   template <class Handler>
   QAction* AddMenuAction(const QString& text, const QKeySequence& shortcut, Handler&& handler);
   template <class Handler>
+  QAction* AddMenuAction(QMenu& menu, const QString& text, const QKeySequence& shortcut,
+                         Handler&& handler);
+  template <class Handler>
   QAction* AddMenuAction(MenuBarPlace place, const QString& text, const QKeySequence& shortcut,
                          Handler&& handler);
 
@@ -104,6 +117,7 @@ class ViewWindow final : public QWidget {
   std::optional<PanelTexts> lastRunTexts_;
   PlotOptions viewOptions_;
   PlotOptions lastRunOptions_;
+  ViewSize lastRunSize_;
   QMenu* contextMenu_ = nullptr;
   FunctionsWindow* functions_ = nullptr;
   std::unique_ptr<LiveView> live_;

@@ -23,6 +23,7 @@
 #include "raster.h"
 #include "render.h"
 #include "svg_picture.h"
+#include "view_size.h"
 
 namespace graph3d {
 namespace {
@@ -402,14 +403,163 @@ TEST(CommandLine, AlsoAddsFunctionsInOrder) {
   EXPECT_EQ(RunWith({"--render", path.toStdString(), "--also"}).status, kExitBadCommand);
 }
 
+TEST(CommandLine, SizeAndProjection) {
+  const struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    ViewSize size;
+    const char* top;  // empty: derived for the size
+    ProjectionKind projection;
+  } cases[] = {
+      {"wide", {"--size", "1024x300"}, {1024, 300}, "", ProjectionKind::kCentral},
+      {"tall, capital X", {"--size=200X640"}, {200, 640}, "", ProjectionKind::kCentral},
+      {"top edge given",
+       {"--size", "400x400", "--y2", "3"},
+       {400, 400},
+       "3",
+       ProjectionKind::kCentral},
+      {"the classic size",
+       {"--size", "750x500", "--projection", "central"},
+       {},
+       "",
+       ProjectionKind::kCentral},
+      {"parallel", {"--projection", "parallel"}, {}, "", ProjectionKind::kParallel},
+      {"parallel with the distance unread",
+       {"--projection=parallel", "--distance", "0"},
+       {},
+       "",
+       ProjectionKind::kParallel},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("sized.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, kExitDrawn);
+    EXPECT_EQ(run.errors, "");
+
+    PanelTexts texts;
+    RenderOptions renderOptions;
+    renderOptions.Size = c.size;
+    renderOptions.DeriveTopEdge = std::string(c.top).empty();
+    if (!renderOptions.DeriveTopEdge) texts.Y2 = c.top;
+    renderOptions.Plot.Projection = c.projection;
+    auto expected = std::make_unique<TDraw3D>();
+    ASSERT_EQ(Render(*expected, texts, renderOptions).Ending, RenderEnding::kDrawn);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+  }
+
+  const QString svg = folder.filePath("sized.svg");
+  ASSERT_EQ(RunWith({"--render", svg.toStdString(), "--size", "640x480"}).status, kExitDrawn);
+  QFile file(svg);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("viewBox=\"0 0 640 480\""));
+
+  const char* refusedSizes[] = {"15x500",    "750x8193", "750",       "750x", "x500",
+                                "750x500x2", "-750x500", "750.5x500", "abc",  ""};
+  for (const char* size : refusedSizes) {
+    SCOPED_TRACE(size);
+    QFile::remove(path);
+    const Outcome run = RunWith({"--render", path.toStdString(), "--size", size});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors,
+              std::string("graph3d: --size takes <width>x<height>, each a whole number from 16 "
+                          "to 8192, not '") +
+                  size + "'\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+  for (const char* projection : {"perspective", "Parallel", ""}) {
+    SCOPED_TRACE(projection);
+    const Outcome run = RunWith({"--render", path.toStdString(), "--projection", projection});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors, std::string("graph3d: --projection takes central or parallel, not '") +
+                              projection + "'\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+}
+
+TEST(CommandLine, StylePaletteAndShade) {
+  const struct Case {
+    std::vector<std::string> options;
+    SurfaceStyle style;
+    Palette palette;
+    bool shade;
+  } cases[] = {
+      {{"--style", "mesh"}, SurfaceStyle::kMesh, Palette::kViridis, false},
+      {{"--style=surface"}, SurfaceStyle::kSurface, Palette::kViridis, false},
+      {{"--style", "filled", "--palette", "turbo", "--shade"},
+       SurfaceStyle::kFilled,
+       Palette::kTurbo,
+       true},
+      {{"--style", "surface", "--palette=grey", "--axes"},
+       SurfaceStyle::kSurface,
+       Palette::kGrey,
+       false},
+      {{"--palette", "cividis", "--style", "filled", "--mesh", "80"},
+       SurfaceStyle::kFilled,
+       Palette::kCividis,
+       false},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("surface.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, kExitDrawn);
+    EXPECT_EQ(run.errors, "");
+
+    RenderOptions renderOptions;
+    renderOptions.DeriveTopEdge = true;
+    renderOptions.Plot.Style = c.style;
+    renderOptions.Plot.Colours = c.palette;
+    renderOptions.Plot.Shade = c.shade;
+    for (std::size_t i = 0; i < c.options.size(); ++i) {
+      if (c.options[i] == "--axes") renderOptions.Plot.Axes = true;
+      if (c.options[i] == "--mesh") renderOptions.Plot.MeshDivisions = std::stoi(c.options[i + 1]);
+    }
+    auto expected = std::make_unique<TDraw3D>();
+    Render(*expected, PanelTexts{}, renderOptions);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+  }
+
+  const struct Refusal {
+    const char* option;
+    const char* value;
+    const char* choices;
+  } refused[] = {
+      {"--style", "Surface", "mesh, surface or filled"},
+      {"--style", "", "mesh, surface or filled"},
+      {"--style", "wire", "mesh, surface or filled"},
+      {"--palette", "jet", "viridis, cividis, turbo or grey"},
+      {"--palette", "gray", "viridis, cividis, turbo or grey"},
+  };
+  for (const Refusal& r : refused) {
+    SCOPED_TRACE(std::string(r.option) + " " + r.value);
+    QFile::remove(path);
+    const Outcome run = RunWith({"--render", path.toStdString(), r.option, r.value});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors, std::string("graph3d: unknown ") + r.option + " '" + r.value +
+                              "': choose " + r.choices + "\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+  EXPECT_EQ(RunWith({"--render", path.toStdString(), "--shade=yes"}).status, kExitBadCommand);
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
     SCOPED_TRACE(spelling);
     const Outcome help = RunWith({spelling});
     EXPECT_EQ(help.status, kExitDrawn);
     EXPECT_EQ(help.errors, "");
-    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance",
-                               "--axes", "--mesh <n>", "--hidden-lines"})
+    for (const char* option :
+         {"--render", "--function", "--y2", "--bound-y2", "--distance", "--axes", "--mesh <n>",
+          "--hidden-lines", "--size <width>x<height>", "--projection <kind>"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 
@@ -528,13 +678,17 @@ TEST(CommandLine, HelpTellsTheLanguageAndTheExitStatuses) {
   ASSERT_NE(statuses, std::string::npos);
   for (int status : {kExitDrawn, kExitRunStopped, kExitBadCommand})
     EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  ", statuses), std::string::npos)
-        << status;  // The picture's size where the help names it: the view's, in the introduction
-                    // and at --y2.
-  const std::string size = std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight);
+        << status;
+  // The picture's size where the help names it: the view's, in the introduction and as the
+  // default of --size.
+  const std::string size = std::to_string(kViewWidth) + "x" + std::to_string(kViewHeight);
   const std::size_t intro = help.out.find(size);
   ASSERT_NE(intro, std::string::npos);
   EXPECT_LT(intro, help.out.find("Options:"));
-  EXPECT_NE(help.out.find(size, help.out.find("--y2")), std::string::npos);
+  const std::size_t sizeOption = help.out.find("--size <width>x<height>");
+  ASSERT_NE(sizeOption, std::string::npos);
+  EXPECT_EQ(help.out.find("Default: " + size + ".", sizeOption),
+            help.out.find("Default:", sizeOption));
 }
 
 // The built program: the render must not pull in Qt, whose loading would cost most of its start.

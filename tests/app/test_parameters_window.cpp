@@ -23,7 +23,7 @@ class ParametersWindowTest : public DesktopTest {
     Edit("EditRov")->setText(QString::fromUtf8(function));
     view.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
-    QTest::keyClick(&view, Qt::Key_P);
+    QTest::keyClick(&view, Qt::Key_P, Qt::ControlModifier);
     auto* window = view.findChild<ParametersWindow*>(QStringLiteral("ParametersWindow"));
     EXPECT_NE(window, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -19,6 +19,9 @@ struct TPoint3D {
 inline constexpr int kViewWidth = 750;
 inline constexpr int kViewHeight = 500;
 
+// ProjKind's values: central from Center, or parallel along Normal, the eye infinitely far.
+enum class ProjectionKind : std::uint8_t { kParallel = 1, kCentral = 2 };
+
 inline constexpr int kCurveCapacity = 801;
 using TCurve = std::array<TPoint3D, kCurveCapacity>;
 
@@ -33,7 +36,7 @@ struct TDraw3D {
   std::uint8_t PenRed = 0;
   std::uint8_t PenGreen = 0;
   std::uint8_t PenBlue = 0;
-  std::uint8_t ProjKind = 0;  // 2 = central projection, set by SetViewing
+  std::uint8_t ProjKind = 0;  // a ProjectionKind, set by SetViewing
   double CenterDist = 0.0;
   TPoint3D Center;
   TPoint3D Normal;
@@ -58,6 +61,11 @@ struct TDraw3D {
   double VarN = 0.0;
   TCurve Curve{};
 };
+
+// Whether the last viewing set-up chose parallel projection; anything else projects centrally.
+inline bool ParallelProjection(const TDraw3D& draw) {
+  return draw.ProjKind == static_cast<std::uint8_t>(ProjectionKind::kParallel);
+}
 
 void SetImageSize(TDraw3D& draw, int width, int height);
 void ClearImage(TDraw3D& draw, std::uint8_t red, std::uint8_t green, std::uint8_t blue);

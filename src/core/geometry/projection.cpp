@@ -43,9 +43,23 @@ void CentralPoint(const TDraw3D& draw, TPoint3D p, TPoint3D& q) {
   q.Z = StoreDouble(fromCenterZ * t + c.Z);
 }
 
+void ParallelPoint(const TDraw3D& draw, TPoint3D p, TPoint3D& q) {
+  const TPoint3D& n = draw.Normal;
+  // The distance from the plane: no division, so nothing here can fault but an overflow.
+  const long double height = static_cast<long double>(p.X) * n.X +
+                             static_cast<long double>(p.Y) * n.Y +
+                             static_cast<long double>(p.Z) * n.Z;
+  q.X = StoreDouble(p.X - height * n.X);
+  q.Y = StoreDouble(p.Y - height * n.Y);
+  q.Z = StoreDouble(p.Z - height * n.Z);
+}
+
 TPoint3D OntoPlane(const TDraw3D& draw, TPoint3D p) {
   TPoint3D onPlane;
-  CentralPoint(draw, p, onPlane);
+  if (ParallelProjection(draw))
+    ParallelPoint(draw, p, onPlane);
+  else
+    CentralPoint(draw, p, onPlane);
   return onPlane;
 }
 
@@ -133,8 +147,10 @@ UncheckedProjection::UncheckedProjection(const TDraw3D& draw)
       shiftX_(draw.ShiftX),
       shiftY_(draw.ShiftY),
       width_(draw.Image.Width()),
-      height_(draw.Image.Height()) {
+      height_(draw.Image.Height()),
+      parallel_(ParallelProjection(draw)) {
   std::memcpy(basis_, draw.Basis, sizeof basis_);
+  if (parallel_) return;
   const double planeDepth = DepthFromEye<double>(center_, normal_, TPoint3D{});
   // An eye on the picture plane sees every point at one spot: nothing has a depth.
   if (!(std::fabs(planeDepth) > 0.0) || !std::isfinite(planeDepth)) return;
@@ -144,6 +160,7 @@ UncheckedProjection::UncheckedProjection(const TDraw3D& draw)
 
 bool UncheckedProjection::Matches(const TDraw3D& draw) const {
   if (width_ != draw.Image.Width() || height_ != draw.Image.Height()) return false;
+  if (parallel_ != ParallelProjection(draw)) return false;
   if (!SameBits(center_, draw.Center) || !SameBits(normal_, draw.Normal)) return false;
   if (!SameBits(scaleX_, draw.ScaleX) || !SameBits(scaleY_, draw.ScaleY) ||
       !SameBits(shiftX_, draw.ShiftX) || !SameBits(shiftY_, draw.ShiftY))
@@ -156,9 +173,18 @@ bool UncheckedProjection::Matches(const TDraw3D& draw) const {
 }
 
 PixelPosition UncheckedProjection::Pixel(TPoint3D p, double distance) const {
-  const double t = planeDistance_ / distance;
-  const double q[3] = {center_.X + (p.X - center_.X) * t, center_.Y + (p.Y - center_.Y) * t,
-                       center_.Z + (p.Z - center_.Z) * t};
+  double q[3];
+  if (parallel_) {
+    const double height = Toward(p);
+    q[0] = p.X - height * normal_.X;
+    q[1] = p.Y - height * normal_.Y;
+    q[2] = p.Z - height * normal_.Z;
+  } else {
+    const double t = planeDistance_ / distance;
+    q[0] = center_.X + (p.X - center_.X) * t;
+    q[1] = center_.Y + (p.Y - center_.Y) * t;
+    q[2] = center_.Z + (p.Z - center_.Z) * t;
+  }
   double u = 0.0;
   double v = 0.0;
   for (int axis = 0; axis < 3; ++axis) {

@@ -34,8 +34,11 @@ struct PixelPosition {
 // Where the line from Center through p meets the plane through the origin normal to Normal.
 void CentralPoint(const TDraw3D& draw, TPoint3D p, TPoint3D& q);
 
+// The foot of p on the plane through the origin normal to Normal: p moved along Normal.
+void ParallelPoint(const TDraw3D& draw, TPoint3D p, TPoint3D& q);
+
 // The point of the picture plane where p appears. The one place the kind of projection enters:
-// today every view is central.
+// CentralPoint, or ParallelPoint when the viewing set-up chose parallel projection.
 TPoint3D OntoPlane(const TDraw3D& draw, TPoint3D p);
 
 // Plane coordinates of a point of the plane.
@@ -116,12 +119,20 @@ class UncheckedProjection {
   // Whether draw still projects as this copy does: viewing, window mapping and image size.
   bool Matches(const TDraw3D& draw) const;
 
+  // Parallel projection has no eye point: every point is in front of it, PlaneDistance and
+  // Distance mean nothing, and Toward orders the points instead.
+  bool Parallel() const { return parallel_; }
+  // How far p lies along Normal, toward the eye: larger is nearer. Affine in the picture in
+  // parallel projection.
+  double Toward(TPoint3D p) const { return normal_.X * p.X + normal_.Y * p.Y + normal_.Z * p.Z; }
+
   // The picture plane's distance from the eye's plane; 0 when the eye lies on the picture plane
   // or the view is not finite, and then nothing is in front of the eye.
   double PlaneDistance() const { return planeDistance_; }
   // How far p lies in front of the eye's plane, toward the picture plane.
   double Distance(TPoint3D p) const { return side_ * DepthFromEye<double>(center_, normal_, p); }
-  // Where p, at its Distance (positive), appears.
+  // Where p, at its Distance (positive), appears. In parallel projection the distance is not
+  // used.
   PixelPosition Pixel(TPoint3D p, double distance) const;
 
   int Width() const { return width_; }
@@ -137,6 +148,7 @@ class UncheckedProjection {
   double shiftY_ = 0.0;
   int width_ = 0;
   int height_ = 0;
+  bool parallel_ = false;
   double side_ = 0.0;  // the sign of the picture plane's depth from the eye, or 0
   double planeDistance_ = 0.0;
 };

@@ -48,6 +48,18 @@ PerspectiveTexts Turned(const PerspectiveTexts& from, double rightPixels, double
   return {HorizontalAngleText(alfa), VerticalAngleText(beta), from.D};
 }
 
+PerspectiveTexts PresetView(ViewPreset preset, const std::string& distance) {
+  switch (preset) {
+    case ViewPreset::kFront:
+      return {"270.1", "0.1", distance};
+    case ViewPreset::kSide:
+      return {"0.1", "0.1", distance};
+    case ViewPreset::kTop:
+      break;
+  }
+  return {"270.1", "89.9", distance};
+}
+
 PerspectiveTexts Zoomed(const PerspectiveTexts& from, double notches) {
   const double distance = ParseNumber(from.D).Value / std::pow(kZoomFactor, notches);
   return {from.Alfa, from.Beta, DistanceText(distance)};

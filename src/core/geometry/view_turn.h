@@ -38,6 +38,17 @@ std::string DistanceText(double distance);
 // near side of the surface with the pointer. The distance text is kept.
 PerspectiveTexts Turned(const PerspectiveTexts& from, double rightPixels, double downPixels);
 
+// The views asked for by name, the distance kept. Front looks along +y with x to the right,
+// side along -x with y to the right, top down onto the x-y plane with x to the right and y up;
+// z is up in the first two. Each is a tenth of a degree away from the angles at which
+// SetViewing faults: a horizontal or vertical angle of 0 divides by zero, and at the
+// right-angle horizontal angles (90, 180, 270, 360) a cosine within rounding of -1 can give a
+// square root a negative argument, for some vertical angles and not others (30 among them).
+// A tenth of a degree moves a point two units deep by 0.0035 units across the picture: less
+// than half a pixel at the default Scale.
+enum class ViewPreset { kFront, kSide, kTop };
+PerspectiveTexts PresetView(ViewPreset preset, const std::string& distance);
+
 // The eye moved toward the surface by notches (negative: away), kZoomFactor per notch;
 // fractions of a notch come from fine-grained wheels. The angle texts are kept.
 PerspectiveTexts Zoomed(const PerspectiveTexts& from, double notches);

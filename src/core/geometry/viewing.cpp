@@ -70,8 +70,9 @@ TTangentCosines TangentPlaneCosines(TPoint3D n) {
   return c;
 }
 
-void SetViewing(TDraw3D& draw, TPoint3D& center, double alpha, double beta, double distance) {
-  draw.ProjKind = 2;
+void SetViewing(TDraw3D& draw, TPoint3D& center, double alpha, double beta, double distance,
+                ProjectionKind kind) {
+  draw.ProjKind = static_cast<std::uint8_t>(kind);
 
   const long double alphaRadians = DegreesToRadians(alpha);
   const long double betaRadians = DegreesToRadians(beta);

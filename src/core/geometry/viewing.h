@@ -6,9 +6,11 @@
 
 namespace graph3d {
 
-// Writes ProjKind, center, Normal and Basis. Division by zero at alpha = 0 or beta = 0 (with
-// ProjKind, center and Normal already written); a negative radicand is an invalid operation.
-void SetViewing(TDraw3D& draw, TPoint3D& center, double alpha, double beta, double distance);
+// Writes ProjKind (kind), center, Normal and Basis. Division by zero at alpha = 0 or beta = 0
+// (with ProjKind, center and Normal already written); a negative radicand is an invalid
+// operation. Parallel projection uses neither center nor the distance.
+void SetViewing(TDraw3D& draw, TPoint3D& center, double alpha, double beta, double distance,
+                ProjectionKind kind = ProjectionKind::kCentral);
 
 // r = b - a.
 void VecDiff(TPoint3D a, TPoint3D b, TPoint3D& r);

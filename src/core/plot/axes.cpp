@@ -107,10 +107,32 @@ void OtherAxes(int axis, int& first, int& second) {
   second = axis == kAxisZ ? kAxisY : kAxisZ;
 }
 
+// The eye as the axes need it: a point in central projection; in parallel projection infinitely
+// far along the normal, so that only the normal's direction matters.
+struct Eye {
+  TPoint3D At;
+  TPoint3D Normal;
+  bool Infinite = false;
+};
+
+Eye EyeOf(const TDraw3D& draw) {
+  return {draw.Center, draw.Normal, ParallelProjection(draw)};
+}
+
 // The face of the box where `axis` is at its high (or low) limit turns its outside to the eye.
-bool FaceTowardEye(const AxesBox& box, TPoint3D eye, int axis, bool high) {
-  const double e = Coordinate(eye, axis);
+bool FaceTowardEye(const AxesBox& box, const Eye& eye, int axis, bool high) {
+  if (eye.Infinite) {
+    const double toward = Coordinate(eye.Normal, axis);
+    return high ? toward > 0.0 : toward < 0.0;
+  }
+  const double e = Coordinate(eye.At, axis);
   return high ? e > box.High[axis] : e < box.Low[axis];
+}
+
+// Larger for a point nearer the eye.
+double Nearness(const Eye& eye, TPoint3D p) {
+  if (eye.Infinite) return eye.Normal.X * p.X + eye.Normal.Y * p.Y + eye.Normal.Z * p.Z;
+  return -std::hypot(p.X - eye.At.X, p.Y - eye.At.Y, p.Z - eye.At.Z);
 }
 
 TPoint3D EdgePoint(const AxesBox& box, int axis, const BoxEdge& edge, double along) {
@@ -296,7 +318,9 @@ TickScale NiceTicks(double low, double high, bool extend) {
   return result;
 }
 
-AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box, TPoint3D eye) {
+namespace {
+
+AxisEdges ChooseEdgesFrom(const TDraw3D& draw, const AxesBox& box, const Eye& eye) {
   AxisEdges chosen;
   for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
     int first = 0, second = 0;
@@ -310,8 +334,7 @@ AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box, TPoint3D eye)
       const bool secondFace = FaceTowardEye(box, eye, second, edge.SecondAtHigh);
       if (!firstFace && !secondFace) continue;  // behind the box
       const TPoint3D middle = EdgePoint(box, axis, edge, (box.Low[axis] + box.High[axis]) / 2.0);
-      double rank[4] = {firstFace != secondFace ? 1.0 : 0.0, 0.0, 0.0,
-                        -std::hypot(middle.X - eye.X, middle.Y - eye.Y, middle.Z - eye.Z)};
+      double rank[4] = {firstFace != secondFace ? 1.0 : 0.0, 0.0, 0.0, Nearness(eye, middle)};
       if (axis == kAxisZ) {
         // The side with room for the values: the other one may lie at the image's border.
         const PixelPosition at = UnroundedPixel(draw, middle);
@@ -333,6 +356,16 @@ AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box, TPoint3D eye)
   return chosen;
 }
 
+}  // namespace
+
+AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box, TPoint3D eye) {
+  return ChooseEdgesFrom(draw, box, Eye{eye, draw.Normal, false});
+}
+
+AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box) {
+  return ChooseEdgesFrom(draw, box, EyeOf(draw));
+}
+
 namespace {
 
 // The box the ticks span, or nothing when a scale is not finite.
@@ -349,6 +382,8 @@ std::optional<AxesBox> BoxOfScales(const TickScale (&scales)[3]) {
 // Every corner on the eye's side of the picture plane's parallel through it, as the origin is;
 // anything else would project through the eye, mirrored.
 bool InFrontOfTheEye(const TDraw3D& draw, const AxesBox& box) {
+  // An infinitely far eye sees them all.
+  if (ParallelProjection(draw)) return true;
   const auto depth = [&](TPoint3D p) {
     return DepthFromEye<long double>(draw.Center, draw.Normal, p);
   };
@@ -467,7 +502,7 @@ AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, doub
   if (!box || !InFrontOfTheEye(draw, *box)) return picture;
   AddBoxEdges(picture, draw, *box, hidden);
 
-  const AxisEdges edges = ChooseAxisEdges(draw, *box, draw.Center);
+  const AxisEdges edges = ChooseAxisEdges(draw, *box);
   AxisFrame frames[3];
   for (int axis = kAxisX; axis <= kAxisZ; ++axis)
     frames[axis] = FrameOf(draw, *box, axis, edges.Edge[axis]);

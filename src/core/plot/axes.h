@@ -68,6 +68,8 @@ struct AxisEdges {
   BoxEdge Edge[3];
 };
 AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box, TPoint3D eye);
+// The same for draw's own eye: Center, or in parallel projection infinitely far along Normal.
+AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box);
 
 // What the axes draw, in image pixels with pixel centres on whole numbers.
 struct AxesLine {

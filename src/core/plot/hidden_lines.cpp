@@ -64,45 +64,10 @@ class VisiblePixelTarget {
   bool wrote_ = false;
 };
 
-}  // namespace
-
-void SurfaceGrid::AddCurve(const TCurve& points, int count) {
-  const int usable = std::clamp(count, 0, kCurveCapacity);
-  Starts.push_back(Points.size());
-  Points.insert(Points.end(), points.begin(), points.begin() + usable);
-  Counts.push_back(usable);
-}
-
-SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids)
-    : projection_(draw),
-      width_(draw.Image.Width()),
-      height_(draw.Image.Height()),
-      depth_(static_cast<std::size_t>(width_) * height_ * sizeof(float)) {
-  std::fill_n(Depths(), static_cast<std::size_t>(width_) * height_, 0.0f);
-  // An eye on the picture plane: there is no depth to speak of.
-  if (!(projection_.PlaneDistance() > 0.0)) return;
-  // Never zero, so that a point on the limit still has a distance to divide by.
-  near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
-  for (const SurfaceGrid& grid : grids)
-    FillGrid(grid);
-}
-
-void SurfaceDepth::FillGrid(const SurfaceGrid& grid) {
-  // Every point projected once; cells reaching behind the near limit are clipped per triangle.
-  std::vector<Vertex> vertices(grid.Points.size());
-  std::vector<double> distances(grid.Points.size());
-  for (std::size_t k = 0; k < grid.Points.size(); ++k) {
-    distances[k] = projection_.Distance(grid.Points[k]);
-    if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
-  }
-  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
-    if (distances[a] > near_ && distances[b] > near_ && distances[c] > near_) {
-      FillTriangle(vertices[a], vertices[b], vertices[c]);
-    } else {
-      const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
-      FillClipped(corners);
-    }
-  };
+// Hands triangle(a, b, c) the two triangles of every cell between neighbouring curves, as
+// indices into grid.Points.
+template <class Triangle>
+void EachCell(const SurfaceGrid& grid, Triangle&& triangle) {
   std::size_t start = 0;
   for (std::size_t curve = 0; curve + 1 < grid.Counts.size(); ++curve) {
     const std::size_t next = start + grid.Counts[curve];
@@ -119,17 +84,101 @@ void SurfaceDepth::FillGrid(const SurfaceGrid& grid) {
   }
 }
 
+}  // namespace
+
+void SurfaceGrid::AddCurve(const TCurve& points, int count) {
+  const int usable = std::clamp(count, 0, kCurveCapacity);
+  Starts.push_back(Points.size());
+  Points.insert(Points.end(), points.begin(), points.begin() + usable);
+  Counts.push_back(usable);
+}
+
+SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids)
+    : projection_(draw),
+      width_(draw.Image.Width()),
+      height_(draw.Image.Height()),
+      depth_(static_cast<std::size_t>(width_) * height_ * sizeof(float)) {
+  std::fill_n(Depths(), static_cast<std::size_t>(width_) * height_, 0.0f);
+  if (projection_.Parallel()) {
+    FillParallel(grids);
+    return;
+  }
+  // An eye on the picture plane: there is no depth to speak of.
+  if (!(projection_.PlaneDistance() > 0.0)) return;
+  // Never zero, so that a point on the limit still has a distance to divide by.
+  near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
+  for (const SurfaceGrid& grid : grids)
+    FillGrid(grid);
+}
+
+void SurfaceDepth::FillGrid(const SurfaceGrid& grid) {
+  // Every point projected once; cells reaching behind the near limit are clipped per triangle.
+  std::vector<Vertex> vertices(grid.Points.size());
+  std::vector<double> distances(grid.Points.size());
+  for (std::size_t k = 0; k < grid.Points.size(); ++k) {
+    distances[k] = projection_.Distance(grid.Points[k]);
+    if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
+  }
+  EachCell(grid, [&](std::size_t a, std::size_t b, std::size_t c) {
+    if (distances[a] > near_ && distances[b] > near_ && distances[c] > near_) {
+      FillTriangle(vertices[a], vertices[b], vertices[c]);
+    } else {
+      const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
+      FillClipped(corners);
+    }
+  });
+}
+
+// Parallel projection: the key is the height toward the eye, which is affine in the picture as
+// 1/w is in central projection. It counts from one depth extent of all the surfaces below their
+// farthest point, so that their keys are positive and the relative tolerance is a share of the
+// scene's own size, as it is a share of the eye's distance in central projection. One offset
+// for every surface, so that their keys compare.
+void SurfaceDepth::FillParallel(std::span<const SurfaceGrid> grids) {
+  double farthest = std::numeric_limits<double>::infinity();
+  double nearest = -farthest;
+  for (const SurfaceGrid& grid : grids) {
+    for (const TPoint3D& p : grid.Points) {
+      const double toward = projection_.Toward(p);
+      if (!std::isfinite(toward)) continue;
+      farthest = std::min(farthest, toward);
+      nearest = std::max(nearest, toward);
+    }
+  }
+  if (!(farthest <= nearest)) return;
+  // A surface seen edge-on still gets keys well inside the buffer's float range.
+  const double extent = std::max(nearest - farthest, 1e-6 * std::max(1.0, std::fabs(farthest)));
+  keyOffset_ = extent - farthest;
+
+  for (const SurfaceGrid& grid : grids) {
+    std::vector<Vertex> vertices(grid.Points.size());
+    for (std::size_t k = 0; k < grid.Points.size(); ++k)
+      vertices[k] = Project(grid.Points[k], 0.0);
+    EachCell(grid, [&](std::size_t a, std::size_t b, std::size_t c) {
+      FillTriangle(vertices[a], vertices[b], vertices[c]);
+    });
+  }
+}
+
 double SurfaceDepth::Key(TPoint3D p) const {
+  if (projection_.Parallel()) {
+    const double key = projection_.Toward(p) + keyOffset_;
+    return key > 0.0 ? key : 0.0;
+  }
   if (!(projection_.PlaneDistance() > 0.0)) return 1.0;
   const double distance = projection_.Distance(p);
   return distance > near_ ? 1.0 / distance : 0.0;
 }
 
 bool SurfaceDepth::Hides(TPoint3D p) const {
-  if (!(projection_.PlaneDistance() > 0.0)) return false;
-  const double distance = projection_.Distance(p);
-  if (!(distance > near_)) return false;
+  double distance = 0.0;
+  if (!projection_.Parallel()) {
+    if (!(projection_.PlaneDistance() > 0.0)) return false;
+    distance = projection_.Distance(p);
+    if (!(distance > near_)) return false;
+  }
   const Vertex v = Project(p, distance);
+  if (!(v.Key > 0.0)) return false;
   const double x = std::nearbyint(v.X);
   const double y = std::nearbyint(v.Y);
   if (!(x >= 0.0 && x < width_ && y >= 0.0 && y < height_)) return false;
@@ -138,6 +187,7 @@ bool SurfaceDepth::Hides(TPoint3D p) const {
 
 SurfaceDepth::Vertex SurfaceDepth::Project(TPoint3D p, double distance) const {
   const PixelPosition pixel = projection_.Pixel(p, distance);
+  if (projection_.Parallel()) return {pixel.X, pixel.Y, projection_.Toward(p) + keyOffset_};
   return {pixel.X, pixel.Y, 1.0 / distance};
 }
 

@@ -5,7 +5,8 @@
 // Depth is 1/w, w the distance from the eye along the view direction: in central projection
 // it is affine in pixel coordinates, so it interpolates exactly across a triangle and along a
 // projected segment. Cells reaching behind the eye are clipped there; a segment that does is
-// not drawn, since its plain pixels do not show it.
+// not drawn, since its plain pixels do not show it. In parallel projection the height along the
+// normal is affine in the picture, and nothing lies behind the eye.
 #pragma once
 
 #include <cstddef>
@@ -64,13 +65,15 @@ class SurfaceDepth {
 
   Vertex Project(TPoint3D p, double distance) const;
   void FillGrid(const SurfaceGrid& grid);
+  void FillParallel(std::span<const SurfaceGrid> grids);
   void FillClipped(const TPoint3D (&corners)[3]);
   void FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
 
   UncheckedProjection projection_;
   int width_ = 0;
   int height_ = 0;
-  double near_ = 0.0;  // cells are clipped where the distance falls below this
+  double near_ = 0.0;       // cells are clipped where the distance falls below this
+  double keyOffset_ = 0.0;  // parallel projection: added to the height toward the eye
   float* Depths() { return reinterpret_cast<float*>(depth_.data()); }
   const float* Depths() const { return reinterpret_cast<const float*>(depth_.data()); }
   // On huge pages where the system has them: a page fault or two instead of hundreds.

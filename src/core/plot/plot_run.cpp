@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "axes.h"
+#include "colour_bar.h"
 #include "expression.h"
 #include "float_fault.h"
 #include "function_colours.h"
@@ -18,6 +20,7 @@
 #include "number_text.h"
 #include "projection.h"
 #include "raster.h"
+#include "surface_fill.h"
 #include "viewing.h"
 
 namespace graph3d {
@@ -82,7 +85,7 @@ std::vector<CompiledFunction> CompileFunctions(const TDraw3D& draw, const std::s
 
 // Each field is stored as soon as it is converted, so an overflow in a later field leaves
 // the earlier ones assigned.
-RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
+RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, ProjectionKind projection) {
   const PanelTexts texts = host.ReadPanelTexts();
   draw.X1 = FieldValue(texts.X1);
   draw.X2 = FieldValue(texts.X2);
@@ -95,7 +98,8 @@ RunInputs ReadPanel(TDraw3D& draw, PlotBounds& bounds, PlotHost& host) {
   RunInputs inputs;
   inputs.Alfa = FieldValue(texts.Alfa);
   inputs.Beta = FieldValue(texts.Beta);
-  draw.CenterDist = FieldValue(texts.D);
+  // Parallel projection has no centre: the distance is not read, so nothing in it can fault.
+  if (projection == ProjectionKind::kCentral) draw.CenterDist = FieldValue(texts.D);
   inputs.Rov = texts.Rov;
   inputs.LimitTexts = {texts.BoundX1, texts.BoundX2, texts.BoundY1, texts.BoundY2};
   return inputs;
@@ -184,30 +188,45 @@ constexpr Family kCurvesOfConstantY{
   host.ReportError(report);
 }
 
-// The axes of what the run evaluated, shown at once. A box the projection cannot take (a fault
-// while laying it out) leaves them out; the run's own outcome stands.
-void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
-                 const PlotOptions& options, const ZRange& evaluated,
-                 HiddenLineDrawer* hiddenLines) {
-  if (!options.Axes || evaluated.Empty()) return;
-  AxesPicture axes;
-  try {
-    HiddenPointTest hidden;
-    if (hiddenLines != nullptr) {
-      const SurfaceDepth* depth = &hiddenLines->DepthFor(draw);
-      hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
-    }
-    axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
-                      evaluated, hidden);
-  } catch (const FloatFault&) {
-    return;
-  }
-  if (axes.Empty()) return;
+// The colour bar of a filled style, over everything else at the image's edge.
+void DrawRunColourBar(TDraw3D& draw, const PlotOptions& options, const ColourScale& scale) {
+  const ColourBarPicture bar = LayOutColourBar(draw.Image.Width(), draw.Image.Height(), scale);
+  if (bar.Empty()) return;
   if (options.Drawer != nullptr)
-    options.Drawer->DrawAxes(draw, axes);
+    options.Drawer->DrawColourBar(draw, bar);
   else
-    PaintAxes(draw, axes);
-  host.RepaintImage();
+    PaintColourBar(draw, bar);
+}
+
+// The axes of what the run evaluated, shown at once, and a filled style's colour bar. A box the
+// projection cannot take (a fault while laying it out) leaves the axes out; the run's own
+// outcome stands.
+void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
+                 const PlotOptions& options, const ZRange& evaluated, HiddenLineDrawer* hiddenLines,
+                 const ColourScale* colourScale) {
+  if (!options.Axes) return;
+  AxesPicture axes;
+  if (!evaluated.Empty()) {
+    try {
+      HiddenPointTest hidden;
+      if (hiddenLines != nullptr) {
+        const SurfaceDepth* depth = &hiddenLines->DepthFor(draw);
+        hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
+      }
+      axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
+                        evaluated, hidden);
+    } catch (const FloatFault&) {
+      axes = {};
+    }
+  }
+  if (!axes.Empty()) {
+    if (options.Drawer != nullptr)
+      options.Drawer->DrawAxes(draw, axes);
+    else
+      PaintAxes(draw, axes);
+  }
+  if (colourScale != nullptr) DrawRunColourBar(draw, options, *colourScale);
+  if (!axes.Empty() || colourScale != nullptr) host.RepaintImage();
 }
 
 enum class FamilyEnd { kCompleted, kError, kEnded };
@@ -299,6 +318,7 @@ struct RunDrawing {
   CurveDrawer* Drawer = nullptr;
   KnownHeights Known;
   HiddenLineDrawer* HiddenLines = nullptr;
+  const ColourScale* Colours = nullptr;
 };
 
 // False when the run must end: an error text was shown, or the program is ending.
@@ -325,7 +345,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
         return host.ProcessMessages();
       });
   if (end == FamilyEnd::kError) {
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
     ReportFunctionError(host, draw, function, errorText, failedItem);
   }
   return end == FamilyEnd::kCompleted;
@@ -363,6 +383,64 @@ struct HiddenLineRun {
   std::vector<SurfaceGrid> Surfaces;
   HiddenLineDrawer Drawer;
 };
+
+// Draws a filled style: as curve k of the first family of a function completes, the cells of
+// that function's surface between curve k - 1 and k are filled (the surfaces known beforehand
+// hold them); with lines, each curve then as the hidden lines draw it, over the fill. All the
+// functions' cells share one fill, so the nearest of any of them wins each pixel, and one colour
+// scale spans all their heights.
+class SurfaceDrawer final : public CurveDrawer {
+ public:
+  SurfaceDrawer(const TDraw3D& draw, std::span<const SurfaceGrid> surfaces,
+                const PlotOptions& options, CurveDrawer* lines)
+      : fill_(draw), lines_(lines), report_(options.Drawer), shade_(options.Shade) {
+    ZRange range;
+    for (const SurfaceGrid& surface : surfaces) {
+      grids_.push_back(fill_.AddGrid(surface));
+      curves_.push_back(static_cast<int>(surface.Counts.size()));
+      const ZRange own = HeightRange(surface);
+      if (own.Empty()) continue;
+      range.Add(own.Low);
+      range.Add(own.High);
+    }
+    known_ = !range.Empty();
+    colours_.Low = range.Low;
+    colours_.High = range.High;
+    colours_.Colours = options.Colours;
+  }
+  // Before the curves of function `index` (from 0, the panel's).
+  void StartFunction(std::size_t index) {
+    current_ = index;
+    drawn_ = 0;
+  }
+  void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override {
+    const int curve = drawn_++;
+    if (current_ < grids_.size() && curve >= 1 && curve < curves_[current_])
+      fill_.PaintStrip(draw, grids_[current_], curve - 1, colours_, shade_,
+                       report_ != nullptr ? report_->SurfaceLayer() : nullptr);
+    if (lines_ != nullptr) lines_->DrawCurve(draw, points, count);
+  }
+  // Null when no surface has a height at all: nothing to make a bar of.
+  const ColourScale* Colours() const { return known_ ? &colours_ : nullptr; }
+
+ private:
+  SurfaceFill fill_;
+  std::vector<int> grids_;
+  std::vector<int> curves_;
+  std::size_t current_ = 0;
+  int drawn_ = 0;
+  CurveDrawer* lines_;
+  CurveDrawer* report_;
+  bool shade_;
+  bool known_ = false;
+  ColourScale colours_;
+};
+
+[[gnu::noinline]] std::unique_ptr<SurfaceDrawer> PrepareSurface(
+    const TDraw3D& draw, std::span<const SurfaceGrid> surfaces, const PlotOptions& options,
+    CurveDrawer* lines) {
+  return std::make_unique<SurfaceDrawer>(draw, surfaces, options, lines);
+}
 
 // Null when the program is ending.
 [[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(
@@ -421,12 +499,12 @@ bool DrawFunction(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotO
 }  // namespace
 
 void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
-  const RunInputs inputs = ReadPanel(draw, bounds, host);
+  const RunInputs inputs = ReadPanel(draw, bounds, host, options.Projection);
   SetParameters(draw, options.Parameters);
   host.ShowViewWindow();
   ClearImage(draw, 255, 255, 255);
   SetWindow(draw, draw.X1, draw.X2, draw.Y1, draw.Y2);
-  SetViewing(draw, draw.Center, inputs.Alfa, inputs.Beta, draw.CenterDist);
+  SetViewing(draw, draw.Center, inputs.Alfa, inputs.Beta, draw.CenterDist, options.Projection);
   draw.PenRed = 255;
   draw.PenGreen = 0;
   draw.PenBlue = 0;
@@ -452,11 +530,26 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
 
   RunDrawing drawing{.Drawer = options.Drawer, .Known = {}};
   std::unique_ptr<HiddenLineRun> hidden;
-  if (options.HiddenLines) {
+  std::unique_ptr<SurfaceDrawer> surface;
+  const bool filled = options.Style != SurfaceStyle::kMesh;
+  if (options.HiddenLines || filled) {
     hidden = PrepareHiddenLines(draw, bounds, functions, host, options.Drawer);
     if (!hidden) return;
     drawing.Drawer = &hidden->Drawer;
     drawing.HiddenLines = &hidden->Drawer;
+  }
+  if (filled) {
+    // One function's lines over its fill are black; several keep their own pens to tell them
+    // apart.
+    if (functions.size() == 1) {
+      functions.front().Pen.Red = kSurfaceLineColour.Red;
+      functions.front().Pen.Green = kSurfaceLineColour.Green;
+      functions.front().Pen.Blue = kSurfaceLineColour.Blue;
+    }
+    surface = PrepareSurface(draw, hidden->Surfaces, options,
+                             options.Style == SurfaceStyle::kSurface ? &hidden->Drawer : nullptr);
+    drawing.Drawer = surface.get();
+    drawing.Colours = surface->Colours();
   }
 
   ZRange evaluated;
@@ -464,18 +557,23 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
     for (std::size_t i = 0; i < functions.size(); ++i) {
       drawing.Known = {.Grid = functions[i].Heights.get(),
                        .Surface = hidden ? &hidden->Surfaces[i] : nullptr};
+      if (surface) surface->StartFunction(i);
       if (!DrawFunction(draw, bounds, host, options, drawing, functions[i], evaluated)) return;
     }
   } catch (const FloatFault&) {
     // A fault ends the run as an error does, with the axes of what it evaluated.
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
     throw;
   }
-  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines);
+  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
 }
 
 void CurveDrawer::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
   PaintAxes(draw, axes);
+}
+
+void CurveDrawer::DrawColourBar(TDraw3D& draw, const ColourBarPicture& bar) {
+  PaintColourBar(draw, bar);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

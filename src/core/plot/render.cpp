@@ -47,7 +47,7 @@ class RenderHost final : public PlotHost {
 
 RenderOutcome Render(TDraw3D& draw, const PanelTexts& texts, const RenderOptions& options) {
   // As the view window sets up its image.
-  SetImageSize(draw, kViewWidth, kViewHeight);
+  SetImageSize(draw, options.Size.Width, options.Size.Height);
   ClearImage(draw, 255, 255, 255);
 
   RenderOutcome outcome;
@@ -55,7 +55,7 @@ RenderOutcome Render(TDraw3D& draw, const PanelTexts& texts, const RenderOptions
   RenderHost host(panel, options);
   try {
     if (options.DeriveTopEdge)
-      panel.Y2 = SetY2(draw, panel.X1, panel.X2, panel.Y1, kViewWidth, kViewHeight);
+      panel.Y2 = SetY2(draw, panel.X1, panel.X2, panel.Y1, options.Size.Width, options.Size.Height);
     PlotBounds bounds;
     Plocha(draw, bounds, host, options.Plot);
   } catch (const FloatFault& fault) {

@@ -9,12 +9,15 @@
 
 #include "draw_state.h"
 #include "plot_run.h"
+#include "view_size.h"
 
 namespace graph3d {
 
 struct RenderOptions {
-  // The top edge is not taken from its text but derived from the other three edges, as the
-  // panel derives it when the x fields are left.
+  // The image drawn into: the view window's client area in device pixels.
+  ViewSize Size;
+  // The top edge is not taken from its text but derived from the other three edges and Size,
+  // as the panel derives it when the x fields are left.
   bool DeriveTopEdge = false;
   // Called where the window would process its messages, after every completed curve; false
   // stops the run there, as "Exit" does. Empty: the run goes on to its end.
@@ -40,7 +43,7 @@ struct RenderOutcome {
   int CompletedCurves = 0;
 };
 
-// Sizes draw's image to the view, clears it white, and runs the texts into it. The state is
+// Sizes draw's image to options.Size, clears it white, and runs the texts into it. The state is
 // the caller's, so a caller may keep it between renders; nothing in it but the image and what
 // the run itself sets is read.
 RenderOutcome Render(TDraw3D& draw, const PanelTexts& texts, const RenderOptions& options = {});

@@ -385,3 +385,81 @@ TEST(UncheckedProjection, MatchesOnlyTheViewItWasMadeFrom) {
 
 }  // namespace
 }  // namespace graph3d
+
+namespace graph3d {
+namespace {
+
+// Parallel projection beside a second computation: a point's plane coordinates are its
+// components along the closed-form axes of the viewing set-up, whatever the distance.
+TEST(ParallelProjection, PointsLandOnTheirComponentsAlongThePlaneAxes) {
+  struct View {
+    double alfa, beta;
+  };
+  const View views[] = {{30, 30}, {120, 30}, {225, 45}, {300, 30}, {60, 120}};
+  const TPoint3D points[] = {{0, 0, 0}, {0, 0, 1},    {1, 0, 0},
+                             {0, 1, 0}, {2, -2, 0.5}, {-1.5, 3, -2}};
+  for (const View& view : views) {
+    for (const double distance : {7.0, 0.0, -3.0}) {
+      SCOPED_TRACE(testing::Message()
+                   << "alpha " << view.alfa << ", beta " << view.beta << ", distance " << distance);
+      TDraw3D draw;
+      SetImageSize(draw, 750, 500);
+      SetWindow(draw, -3, 3, -2.5, 1.5);
+      SetViewing(draw, draw.Center, view.alfa, view.beta, distance, ProjectionKind::kParallel);
+      EXPECT_TRUE(ParallelProjection(draw));
+      const double a = view.alfa * M_PI / 180;
+      const double b = view.beta * M_PI / 180;
+      const double normal[3] = {std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)};
+      const double right[3] = {-std::sin(a), std::cos(a), 0};
+      const double up[3] = {-std::cos(a) * std::sin(b), -std::sin(a) * std::sin(b), std::cos(b)};
+      for (const TPoint3D& p : points) {
+        SCOPED_TRACE(testing::Message() << "p = (" << p.X << ", " << p.Y << ", " << p.Z << ")");
+        const TPoint3D q = OntoPlane(draw, p);
+        // On the plane, reached along the normal.
+        EXPECT_NEAR(q.X * normal[0] + q.Y * normal[1] + q.Z * normal[2], 0, 1e-14);
+        const double along =
+            (p.X - q.X) * normal[0] + (p.Y - q.Y) * normal[1] + (p.Z - q.Z) * normal[2];
+        EXPECT_NEAR(p.X - q.X, along * normal[0], 1e-14);
+        EXPECT_NEAR(p.Y - q.Y, along * normal[1], 1e-14);
+        EXPECT_NEAR(p.Z - q.Z, along * normal[2], 1e-14);
+        const PlanePoint plane = PlanePosition(draw, p);
+        EXPECT_NEAR(plane.U, p.X * right[0] + p.Y * right[1] + p.Z * right[2], 1e-14);
+        EXPECT_NEAR(plane.V, p.X * up[0] + p.Y * up[1] + p.Z * up[2], 1e-14);
+      }
+    }
+  }
+}
+
+// The central projection's limit: with the eye ten million units away, a point of the default
+// domain moves by less than a millionth of a unit.
+TEST(ParallelProjection, IsTheLimitOfCentralProjection) {
+  TDraw3D central;
+  TDraw3D parallel;
+  SetViewing(central, central.Center, 30, 30, 1e7);
+  SetViewing(parallel, parallel.Center, 30, 30, 7, ProjectionKind::kParallel);
+  for (const TPoint3D& p : {TPoint3D{2, -2, 1}, TPoint3D{-2, 2, -1}, TPoint3D{0.5, 0.25, 3}}) {
+    const PlanePoint far = PlanePosition(central, p);
+    const PlanePoint limit = PlanePosition(parallel, p);
+    EXPECT_NEAR(far.U, limit.U, 1e-6);
+    EXPECT_NEAR(far.V, limit.V, 1e-6);
+  }
+}
+
+// Nothing the distance causes can fault: the eye's own point, and an eye at the origin.
+TEST(ParallelProjection, NoFaultFromTheDistance) {
+  for (const double distance : {7.0, 0.0}) {
+    SCOPED_TRACE(distance);
+    TDraw3D central;
+    SetViewing(central, central.Center, 30, 30, distance);
+    const TPoint3D eye = central.Center;
+    EXPECT_THROW(PlanePosition(central, eye), FloatFault);
+    TDraw3D parallel;
+    SetViewing(parallel, parallel.Center, 30, 30, distance, ProjectionKind::kParallel);
+    const PlanePoint plane = PlanePosition(parallel, eye);
+    EXPECT_NEAR(plane.U, 0, 1e-15);
+    EXPECT_NEAR(plane.V, 0, 1e-15);
+  }
+}
+
+}  // namespace
+}  // namespace graph3d

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "float_fault.h"
 #include "number_text.h"
 #include "projection.h"
 #include "view_turn.h"
@@ -146,6 +147,54 @@ TEST(ViewTurn, ZoomNeverReachesZeroNorRunsAway) {
       view = Zoomed(view, -1);
     EXPECT_EQ(view.D, c.farthest);
   }
+}
+
+}  // namespace
+}  // namespace graph3d
+
+namespace graph3d {
+namespace {
+
+// Each preset looks along its axis to within a tenth of a degree, keeps the distance, and its
+// horizontal angle is safe at every vertical angle, where the exact right angle is not.
+TEST(ViewPresets, LookAlongTheirAxesWithoutFaulting) {
+  struct Case {
+    ViewPreset preset;
+    double right[3];  // the picture's horizontal axis
+    double up[3];     // and its vertical one
+  };
+  const Case cases[] = {
+      {ViewPreset::kFront, {1, 0, 0}, {0, 0, 1}},
+      {ViewPreset::kSide, {0, 1, 0}, {0, 0, 1}},
+      {ViewPreset::kTop, {1, 0, 0}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.preset));
+    const PerspectiveTexts texts = PresetView(c.preset, "12.5");
+    EXPECT_EQ(texts.D, "12.5");
+    ExpectStable(texts.Alfa, HorizontalAngleText);
+    ExpectStable(texts.Beta, VerticalAngleText);
+    const double alfa = ParseNumber(texts.Alfa).Value;
+    const double beta = ParseNumber(texts.Beta).Value;
+    TDraw3D draw;
+    SetViewing(draw, draw.Center, alfa, beta, 12.5);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(draw.Basis[axis][kPlaneU], c.right[axis], 0.002) << axis;
+      EXPECT_NEAR(draw.Basis[axis][kPlaneV], c.up[axis], 0.002) << axis;
+    }
+    for (int tenths = 1; tenths < 900; ++tenths)
+      EXPECT_NO_THROW(SetViewing(draw, draw.Center, alfa, tenths / 10.0, 12.5)) << tenths;
+  }
+  int exactFaults = 0;
+  for (int tenths = 1; tenths < 900; ++tenths) {
+    TDraw3D draw;
+    try {
+      SetViewing(draw, draw.Center, 270, tenths / 10.0, 12.5);
+    } catch (const FloatFault&) {
+      ++exactFaults;
+    }
+  }
+  EXPECT_GT(exactFaults, 0);
 }
 
 }  // namespace

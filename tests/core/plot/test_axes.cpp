@@ -201,6 +201,31 @@ TEST(AxesEdges, VisibleEdgesOverATableOfViews) {
   }
 }
 
+// In parallel projection the eye is infinitely far along the normal: the edges chosen are those
+// an eye very far along it would choose.
+TEST(AxesEdges, ParallelProjectionChoosesAsAFarEye) {
+  const AxesBox box{{-2, -1, -0.5}, {2, 3, 1.5}};
+  for (double alfa = 10; alfa < 360; alfa += 25)
+    for (double beta : {-70.0, -35.0, -5.0, 5.0, 35.0, 70.0}) {
+      SCOPED_TRACE(testing::Message() << "angles " << alfa << ", " << beta);
+      auto parallel = std::make_unique<TDraw3D>();
+      SetImageSize(*parallel, kViewWidth, kViewHeight);
+      SetWindow(*parallel, -3, 3, -2.5, 1.5);
+      SetViewing(*parallel, parallel->Center, alfa, beta, 7, ProjectionKind::kParallel);
+      auto far = std::make_unique<TDraw3D>(*parallel);
+      SetViewing(*far, far->Center, alfa, beta, 1e7);
+      const AxisEdges fromParallel = ChooseAxisEdges(*parallel, box);
+      const AxisEdges fromFar = ChooseAxisEdges(*far, box);
+      for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
+        SCOPED_TRACE(testing::Message() << "axis "
+                                        << "xyz"[axis]);
+        EXPECT_EQ(fromParallel.Edge[axis].Found, fromFar.Edge[axis].Found);
+        EXPECT_EQ(fromParallel.Edge[axis].FirstAtHigh, fromFar.Edge[axis].FirstAtHigh);
+        EXPECT_EQ(fromParallel.Edge[axis].SecondAtHigh, fromFar.Edge[axis].SecondAtHigh);
+      }
+    }
+}
+
 TEST(AxesEdges, NeverAnEdgeTheBoxHides) {
   const AxesBox box{{-2, -1, -0.5}, {2, 3, 1.5}};
   for (double alfa = 10; alfa < 360; alfa += 25)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "axes.h"
+#include "colour_map.h"
 #include "fit.h"
 #include "float_fault.h"
 #include "function_colours.h"
@@ -21,6 +22,7 @@
 #include "projection.h"
 #include "raster.h"
 #include "render.h"
+#include "surface_fill.h"
 #include "svg_picture.h"
 
 namespace graph3d {
@@ -517,6 +519,102 @@ TEST(SeveralFunctions, FitHoldsEveryFunction) {
 }
 
 // Beyond eight functions in all the extra ones are not drawn.
+// In parallel projection too, the surfaces share one depth: keys of every function compare, so
+// the plane nearer the eye keeps its lines and hides the other's.
+TEST(SeveralFunctions, InParallelProjectionTheNearerSurfaceHidesTheOther) {
+  const RgbColour lowerPen = FunctionColour(0);
+  const RgbColour upperPen = FunctionColour(1);
+  for (const char* beta : {"30", "-30"}) {
+    SCOPED_TRACE(std::string("vertical angle ") + beta);
+    const bool fromAbove = beta[0] != '-';
+    const PanelTexts texts = View("0", "30", beta);
+    RenderOptions options;
+    options.DeriveTopEdge = true;
+    options.Plot.Projection = ProjectionKind::kParallel;
+    options.Plot.HiddenLines = true;
+    options.Plot.ExtraFunctions = {"1"};
+    TDraw3D both;
+    ASSERT_EQ(Render(both, texts, options).Ending, RenderEnding::kDrawn);
+    options.Plot.HiddenLines = false;
+    options.Plot.ExtraFunctions.clear();
+    PanelTexts lowerTexts = texts;
+    TDraw3D lowerAlone;
+    Render(lowerAlone, lowerTexts, options);
+    PanelTexts upperTexts = texts;
+    upperTexts.Rov = "1";
+    TDraw3D upperAlone;
+    Render(upperAlone, upperTexts, options);
+
+    const ImageBuffer& nearAlone = (fromAbove ? upperAlone : lowerAlone).Image;
+    const ImageBuffer& farAlone = (fromAbove ? lowerAlone : upperAlone).Image;
+    const RgbColour nearPen = fromAbove ? upperPen : lowerPen;
+    int nearKept = 0;
+    int nearLost = 0;
+    int farLost = 0;
+    for (int y = 0; y < both.Image.Height(); ++y) {
+      for (int x = 0; x < both.Image.Width(); ++x) {
+        if (HasColour(nearAlone, x, y, FunctionColour(0)))
+          ++(HasColour(both.Image, x, y, nearPen) ? nearKept : nearLost);
+        if (HasColour(farAlone, x, y, FunctionColour(0)) && HasColour(both.Image, x, y, kWhite))
+          ++farLost;
+      }
+    }
+    EXPECT_GT(nearKept, 5000);
+    EXPECT_LE(nearLost, nearKept / 100);
+    EXPECT_GT(farLost, 2000) << "the farther plane's lines behind the nearer one are hidden";
+  }
+}
+
+RgbColour AsPen(Rgb colour) { return {colour.Red, colour.Green, colour.Blue}; }
+
+// The filled styles fill every function's cells in one pass, nearest wins, with one colour scale
+// over all their heights: two flat planes take the two ends of the palette (either alone would
+// take its middle), and from above the upper plane covers the lower one wherever it lies.
+TEST(SeveralFunctions, FilledStylesFillEveryFunctionOnOneColourScale) {
+  const PaletteTable& palette = PaletteColours(Palette::kViridis);
+  const RgbColour low = AsPen(palette.front());
+  const RgbColour high = AsPen(palette.back());
+  const RgbColour middle = AsPen(palette[kPaletteSize / 2]);
+  const struct Case {
+    const char* name;
+    SurfaceStyle style;
+    ProjectionKind projection;
+  } cases[] = {
+      {"filled, central", SurfaceStyle::kFilled, ProjectionKind::kCentral},
+      {"surface, central", SurfaceStyle::kSurface, ProjectionKind::kCentral},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderOptions options;
+    options.DeriveTopEdge = true;
+    options.Plot.Style = c.style;
+    options.Plot.Projection = c.projection;
+    TDraw3D lowerAlone;
+    Render(lowerAlone, View("0"), options);
+    TDraw3D upperAlone;
+    Render(upperAlone, View("1"), options);
+    options.Plot.ExtraFunctions = {"1"};
+    TDraw3D both;
+    ASSERT_EQ(Render(both, View("0"), options).Ending, RenderEnding::kDrawn);
+
+    EXPECT_GT(CountColour(both.Image, low), 500) << "the lower plane, where nothing covers it";
+    EXPECT_GT(CountColour(both.Image, high), 5000) << "the upper plane";
+    EXPECT_EQ(CountColour(both.Image, middle), 0) << "no plane on a scale of its own";
+    EXPECT_GT(CountColour(lowerAlone.Image, middle), 5000) << "a plane alone is flat";
+    int lowCovered = 0;
+    int lowOutside = 0;
+    for (int y = 0; y < both.Image.Height(); ++y) {
+      for (int x = 0; x < both.Image.Width(); ++x) {
+        if (!HasColour(both.Image, x, y, low)) continue;
+        if (!HasColour(upperAlone.Image, x, y, kWhite)) ++lowCovered;
+        if (HasColour(lowerAlone.Image, x, y, kWhite)) ++lowOutside;
+      }
+    }
+    EXPECT_EQ(lowCovered, 0) << "the lower plane seen through the upper one";
+    EXPECT_EQ(lowOutside, 0);
+  }
+}
+
 TEST(SeveralFunctions, AtMostEightFunctions) {
   std::vector<std::string> extra;
   for (int k = 1; k <= kMaxFunctions; ++k)
