@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "animation.h"
+#include "colour_map.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
@@ -20,6 +21,7 @@
 #include "plot_run.h"
 #include "printable_text.h"
 #include "render.h"
+#include "surface_fill.h"
 #include "svg_picture.h"
 
 #ifndef GRAPH3D_VERSION
@@ -80,6 +82,14 @@ std::vector<Option> Options() {
        "Grid points: the step is 1/<n> of the domain in each direction, n a whole number from "
        "1 to 800. Default: 40."},
       {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
+      {"style", true,
+       "How the surface is drawn: mesh (the wire mesh), surface (the cells filled by height, "
+       "the mesh over them where the surface does not hide it) or filled (the cells alone). "
+       "Default: mesh."},
+      {"palette", true,
+       "The colours of the heights in a filled style: viridis, cividis, turbo or grey. "
+       "Default: viridis."},
+      {"shade", false, "Darken the filled cells that turn away from the eye."},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
@@ -153,12 +163,13 @@ std::string HelpText(const std::vector<Option>& options) {
     if (option.name == "help") name = "-h, --help";
     if (option.name == "version") name = "-v, --version";
     if (option.takesValue)
-      name += option.name == "render"    ? " <file>"
-              : option.name == "mesh"    ? " <n>"
-              : option.name == "set"     ? " <letter>=<number>"
-              : option.name == "animate" ? " <sweep>"
-              : option.name == "fps"     ? " <n>"
-                                         : " <text>";
+      name += option.name == "render"                              ? " <file>"
+              : option.name == "mesh"                              ? " <n>"
+              : option.name == "style" || option.name == "palette" ? " <name>"
+              : option.name == "set"                               ? " <letter>=<number>"
+              : option.name == "animate"                           ? " <sweep>"
+              : option.name == "fps"                               ? " <n>"
+                                                                   : " <text>";
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -300,6 +311,18 @@ int MeshDivisionsOf(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value <= kMaxMeshDivisions ? value : 0;
+}
+
+// "a, b or c" of the names a choice offers.
+template <class Choices, class NameOf>
+std::string ChoiceList(const Choices& choices, NameOf&& nameOf) {
+  std::string list;
+  const std::size_t count = std::size(choices);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += nameOf(choices[i]);
+  }
+  return list;
 }
 
 // The parameters from every --set in turn, a later one for the same letter winning. Returns
@@ -454,6 +477,19 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
 
+  SurfaceStyle style = SurfaceStyle::kMesh;
+  if (isSet("style") && !SurfaceStyleFromName(parsed.values["style"], style)) {
+    errors << "graph3d: unknown --style '" << parsed.values["style"] << "': choose "
+           << ChoiceList(kSurfaceStyles, SurfaceStyleName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+  Palette palette = Palette::kViridis;
+  if (isSet("palette") && !PaletteFromName(parsed.values["palette"], palette)) {
+    errors << "graph3d: unknown --palette '" << parsed.values["palette"] << "': choose "
+           << ChoiceList(kPalettes, PaletteName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
   ParameterValues parameters = {};
   std::string parameterWarnings;
   const std::string settingError =
@@ -471,6 +507,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   renderOptions.DeriveTopEdge = !isSet("y2");
   renderOptions.Plot.MeshDivisions = meshDivisions;
   renderOptions.Plot.HiddenLines = isSet("hidden-lines");
+  renderOptions.Plot.Style = style;
+  renderOptions.Plot.Colours = palette;
+  renderOptions.Plot.Shade = isSet("shade");
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

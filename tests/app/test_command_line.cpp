@@ -323,14 +323,85 @@ TEST(CommandLine, MeshAndHiddenLines) {
             kExitBadCommand);
 }
 
+TEST(CommandLine, StylePaletteAndShade) {
+  const struct Case {
+    std::vector<std::string> options;
+    SurfaceStyle style;
+    Palette palette;
+    bool shade;
+  } cases[] = {
+      {{"--style", "mesh"}, SurfaceStyle::kMesh, Palette::kViridis, false},
+      {{"--style=surface"}, SurfaceStyle::kSurface, Palette::kViridis, false},
+      {{"--style", "filled", "--palette", "turbo", "--shade"},
+       SurfaceStyle::kFilled,
+       Palette::kTurbo,
+       true},
+      {{"--style", "surface", "--palette=grey", "--axes"},
+       SurfaceStyle::kSurface,
+       Palette::kGrey,
+       false},
+      {{"--palette", "cividis", "--style", "filled", "--mesh", "80"},
+       SurfaceStyle::kFilled,
+       Palette::kCividis,
+       false},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("surface.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, kExitDrawn);
+    EXPECT_EQ(run.errors, "");
+
+    RenderOptions renderOptions;
+    renderOptions.DeriveTopEdge = true;
+    renderOptions.Plot.Style = c.style;
+    renderOptions.Plot.Colours = c.palette;
+    renderOptions.Plot.Shade = c.shade;
+    for (std::size_t i = 0; i < c.options.size(); ++i) {
+      if (c.options[i] == "--axes") renderOptions.Plot.Axes = true;
+      if (c.options[i] == "--mesh") renderOptions.Plot.MeshDivisions = std::stoi(c.options[i + 1]);
+    }
+    auto expected = std::make_unique<TDraw3D>();
+    Render(*expected, PanelTexts{}, renderOptions);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+  }
+
+  const struct Refusal {
+    const char* option;
+    const char* value;
+    const char* choices;
+  } refused[] = {
+      {"--style", "Surface", "mesh, surface or filled"},
+      {"--style", "", "mesh, surface or filled"},
+      {"--style", "wire", "mesh, surface or filled"},
+      {"--palette", "jet", "viridis, cividis, turbo or grey"},
+      {"--palette", "gray", "viridis, cividis, turbo or grey"},
+  };
+  for (const Refusal& r : refused) {
+    SCOPED_TRACE(std::string(r.option) + " " + r.value);
+    QFile::remove(path);
+    const Outcome run = RunWith({"--render", path.toStdString(), r.option, r.value});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors, std::string("graph3d: unknown ") + r.option + " '" + r.value +
+                              "': choose " + r.choices + "\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+  EXPECT_EQ(RunWith({"--render", path.toStdString(), "--shade=yes"}).status, kExitBadCommand);
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
     SCOPED_TRACE(spelling);
     const Outcome help = RunWith({spelling});
     EXPECT_EQ(help.status, kExitDrawn);
     EXPECT_EQ(help.errors, "");
-    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance",
-                               "--axes", "--mesh <n>", "--hidden-lines"})
+    for (const char* option :
+         {"--render", "--function", "--y2", "--bound-y2", "--distance", "--axes", "--mesh <n>",
+          "--hidden-lines", "--style <name>", "--palette <name>", "--shade"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

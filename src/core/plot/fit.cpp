@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "colour_bar.h"
 #include "draw_state.h"
 #include "float_fault.h"
 #include "number_text.h"
@@ -58,10 +59,14 @@ double RoundUp(double value, int decimals) {
 
 }  // namespace
 
-std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clientHeight) {
+std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clientHeight,
+                                 int roomAtRight) {
   // A view without pixels has no proportions to fit to.
   if (clientWidth < 1 || clientHeight < 1) return std::nullopt;
   const double aspect = static_cast<double>(clientHeight) / clientWidth;
+  // The share of the width the box may take; the window moves right by what is kept free.
+  roomAtRight = std::clamp(roomAtRight, 0, clientWidth / 2);
+  const double usable = static_cast<double>(clientWidth - roomAtRight) / clientWidth;
   // A single point, or a flat line of them, still gets a window of some size.
   const double width = std::max(box.Right - box.Left, 1e-6);
   const double height = std::max(box.Top - box.Bottom, 1e-6);
@@ -71,7 +76,7 @@ std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clien
   std::optional<ScaleTexts> texts;
   // Widen the margin until the rounded edges, the top one as SetY2 writes it, hold the box.
   for (double margin = kFitMargin; margin < 1e6; margin *= 2) {
-    double windowWidth = width * (1 + 2 * margin);
+    double windowWidth = width * (1 + 2 * margin) / usable;
     if (height * (1 + 2 * margin) > windowWidth * aspect)
       windowWidth = height * (1 + 2 * margin) / aspect;
     const double windowHeight = windowWidth * aspect;
@@ -80,8 +85,9 @@ std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clien
         !std::isfinite(centreV - windowHeight / 2) || !std::isfinite(centreV + windowHeight / 2))
       break;
     const int decimals = DecimalsFor(windowWidth);
-    const double x1 = RoundDown(centreU - windowWidth / 2, decimals);
-    const double x2 = RoundUp(centreU + windowWidth / 2, decimals);
+    const double windowCentreU = centreU + windowWidth * (1 - usable) / 2;
+    const double x1 = RoundDown(windowCentreU - windowWidth / 2, decimals);
+    const double x2 = RoundUp(windowCentreU + windowWidth / 2, decimals);
     const double y1 = RoundDown(centreV - windowHeight / 2, decimals);
     const ScaleTexts tried{PlainFixedText(x1, decimals), PlainFixedText(x2, decimals),
                            PlainFixedText(y1, decimals)};
@@ -102,11 +108,15 @@ std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clien
     // pixel past the image.
     const double pixelU = (right - left) / clientWidth;
     const double pixelV = (topEdge - bottom) / clientHeight;
-    if (left + pixelU < box.Left && right - pixelU > box.Right && bottom + pixelV < box.Bottom &&
-        topEdge - pixelV > box.Top)
+    if (left + pixelU < box.Left && right - pixelU * (1 + roomAtRight) > box.Right &&
+        bottom + pixelV < box.Bottom && topEdge - pixelV > box.Top)
       break;
   }
   return texts;
+}
+
+int FitRoomAtRight(const PlotOptions& plot) {
+  return plot.Axes && plot.Style != SurfaceStyle::kMesh ? kColourBarRoom : 0;
 }
 
 std::optional<PlaneBox> ProjectedBox(const PanelTexts& texts, const PlotOptions& plot) {
@@ -121,8 +131,9 @@ std::optional<PlaneBox> ProjectedBox(const PanelTexts& texts, const PlotOptions&
   RenderOptions options;
   options.Plot = plot;
   options.Plot.Drawer = &collector;
-  // The whole mesh, hidden parts too; and hidden lines would draw past the collector.
+  // The whole mesh, hidden parts too; and hidden lines or a fill would draw past the collector.
   options.Plot.HiddenLines = false;
+  options.Plot.Style = SurfaceStyle::kMesh;
   auto draw = std::make_unique<TDraw3D>();
   Render(*draw, anyWindow, options);
   return collector.Box();

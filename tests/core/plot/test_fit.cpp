@@ -1,10 +1,12 @@
 // "Fit to window": the box of the projected points, and Scale texts that hold it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "colour_bar.h"
 #include "fit.h"
 #include "number_text.h"
 #include "render.h"
@@ -185,6 +187,58 @@ TEST(Fit, TheScaleTextsDoNotMoveThePoints) {
   EXPECT_LT(reference->Right, 3);
   EXPECT_GT(reference->Bottom, -2.5);
   EXPECT_LT(reference->Top, 1.5);
+}
+
+}  // namespace
+}  // namespace graph3d
+
+namespace graph3d {
+namespace {
+
+// With the colour bar, the fitted mesh keeps clear of the bar's room at the right edge, and
+// still reaches near it.
+TEST(Fit, LeavesRoomForTheColourBar) {
+  for (const char* function : {"exp(-x^2-y^2)", "x^2-y^2", "sin(x)*cos(y)/5"}) {
+    SCOPED_TRACE(function);
+    PanelTexts texts;
+    texts.Rov = function;
+    PlotOptions plot;
+    plot.Style = SurfaceStyle::kSurface;
+    plot.Axes = true;
+    ASSERT_EQ(FitRoomAtRight(plot), kColourBarRoom);
+    const std::optional<PlaneBox> box = ProjectedBox(texts, plot);
+    ASSERT_TRUE(box.has_value());
+    const std::optional<ScaleTexts> scale =
+        FitBox(*box, kViewWidth, kViewHeight, FitRoomAtRight(plot));
+    ASSERT_TRUE(scale.has_value());
+    texts.X1 = scale->X1;
+    texts.X2 = scale->X2;
+    texts.Y1 = scale->Y1;
+
+    VectorPicture picture;
+    VectorRecorder recorder(picture);
+    RenderOptions options;
+    options.DeriveTopEdge = true;
+    options.Plot.Drawer = &recorder;
+    auto draw = std::make_unique<TDraw3D>();
+    ASSERT_EQ(Render(*draw, texts, options).Ending, RenderEnding::kDrawn);
+    double left = kViewWidth;
+    double right = 0.0;
+    for (const auto& curve : picture.Curves)
+      for (const VectorSegment& segment : curve) {
+        left = std::min({left, segment.X1, segment.X2});
+        right = std::max({right, segment.X1, segment.X2});
+      }
+    EXPECT_LT(right, kViewWidth - kColourBarRoom);
+    // Centred in what is left of the width.
+    EXPECT_NEAR(left, kViewWidth - kColourBarRoom - right, 0.02 * kViewWidth);
+  }
+  PlotOptions noBar;
+  noBar.Style = SurfaceStyle::kFilled;
+  EXPECT_EQ(FitRoomAtRight(noBar), 0);
+  noBar.Style = SurfaceStyle::kMesh;
+  noBar.Axes = true;
+  EXPECT_EQ(FitRoomAtRight(noBar), 0);
 }
 
 }  // namespace
