@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "svg_picture.h"
 #include "plot_run.h"
 #include "render.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 

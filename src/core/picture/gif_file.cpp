@@ -23,7 +23,8 @@ class ColourTable {
  public:
   // The colour's index, a new one if there is room; -1 when the palette is full. Kept out of
   // the pixel loop, which then holds its pointers in registers.
-  [[gnu::noinline]] int Find(std::uint32_t colour, std::vector<std::array<std::uint8_t, 3>>& palette) {
+  [[gnu::noinline]] int Find(std::uint32_t colour,
+                             std::vector<std::array<std::uint8_t, 3>>& palette) {
     std::size_t slot = (colour * 2654435761u) >> 22;
     for (;; slot = (slot + 1) % kSlots) {
       if (keys_[slot] == 0) {

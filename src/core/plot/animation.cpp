@@ -149,8 +149,7 @@ bool ParseFrameNames(const std::string& text, FrameNames& names) {
     // "%d", or "%0" and one digit from 1 to 9, then 'd'.
     std::size_t end = i + 1;
     int width = 0;
-    if (end + 1 < text.size() && text[end] == '0' && text[end + 1] >= '1' &&
-        text[end + 1] <= '9') {
+    if (end + 1 < text.size() && text[end] == '0' && text[end + 1] >= '1' && text[end + 1] <= '9') {
       width = text[end + 1] - '0';
       end += 2;
     }

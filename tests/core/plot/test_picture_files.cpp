@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "image_compare.h"
-#include "svg_picture.h"
 #include "raster.h"
 #include "render.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "float_fault.h"
 #include "image_compare.h"
-#include "svg_picture.h"
 #include "plot_run.h"
 #include "raster.h"
 #include "render.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {
