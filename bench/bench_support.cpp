@@ -86,13 +86,7 @@ void PrepareDefaultView(TDraw3D& draw) {
 std::vector<std::pair<TPixelPoint, TPixelPoint>> DefaultMeshSegments() {
   TDraw3D draw;
   PrepareDefaultView(draw);
-  auto toPixel = [&draw](const TPoint3D& point) {
-    TPoint3D onPlane;
-    CentralPoint(draw, point, onPlane);
-    double u, v;
-    ProjectPoint(draw, onPlane, u, v);
-    return TPixelPoint{ImageX(draw, u), ImageY(draw, v)};
-  };
+  auto toPixel = [&draw](const TPoint3D& point) { return ProjectOnePoint(draw, point).Pixel; };
   auto inside = [](TPixelPoint p) {
     return p.X >= 0 && p.X < kImageWidth && p.Y >= 0 && p.Y < kImageHeight;
   };

@@ -1,8 +1,31 @@
 #include "projection.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
+
 #include "float_fault.h"
 
 namespace graph3d {
+namespace {
+
+// The window mapping before rounding, held to a 64-bit mantissa: ImageX rounds this very value,
+// not its double.
+long double ExactPixelX(const TDraw3D& draw, double u) {
+  return static_cast<long double>(draw.ScaleX) * u + draw.ShiftX;
+}
+long double ExactPixelY(const TDraw3D& draw, double v) {
+  return draw.ShiftY - static_cast<long double>(draw.ScaleY) * v;
+}
+
+bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+bool SameBits(const TPoint3D& a, const TPoint3D& b) {
+  return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
+}
+
+}  // namespace
 
 void CentralPoint(const TDraw3D& draw, TPoint3D p, TPoint3D& q) {
   const TPoint3D& c = draw.Center;
@@ -20,6 +43,12 @@ void CentralPoint(const TDraw3D& draw, TPoint3D p, TPoint3D& q) {
   q.Z = StoreDouble(fromCenterZ * t + c.Z);
 }
 
+TPoint3D OntoPlane(const TDraw3D& draw, TPoint3D p) {
+  TPoint3D onPlane;
+  CentralPoint(draw, p, onPlane);
+  return onPlane;
+}
+
 void ProjectPoint(const TDraw3D& draw, TPoint3D p, double& u, double& v) {
   const auto& b = draw.Basis;
   u = StoreDouble(static_cast<long double>(b[kAxisX][kPlaneU]) * p.X +
@@ -30,6 +59,12 @@ void ProjectPoint(const TDraw3D& draw, TPoint3D p, double& u, double& v) {
                   static_cast<long double>(b[kAxisZ][kPlaneV]) * p.Z);
 }
 
+PlanePoint PlanePosition(const TDraw3D& draw, TPoint3D p) {
+  PlanePoint plane;
+  ProjectPoint(draw, OntoPlane(draw, p), plane.U, plane.V);
+  return plane;
+}
+
 void SetWindow(TDraw3D& draw, double x1, double x2, double y1, double y2) {
   draw.ScaleX = StoreDouble(CheckedDivide(draw.Image.Width(), static_cast<long double>(x2) - x1));
   draw.ScaleY = StoreDouble(CheckedDivide(draw.Image.Height(), static_cast<long double>(y2) - y1));
@@ -38,11 +73,99 @@ void SetWindow(TDraw3D& draw, double x1, double x2, double y1, double y2) {
 }
 
 std::int32_t ImageX(const TDraw3D& draw, double u) {
-  return RoundToInt32(static_cast<long double>(draw.ScaleX) * u + draw.ShiftX);
+  return RoundToInt32(ExactPixelX(draw, u));
 }
 
 std::int32_t ImageY(const TDraw3D& draw, double v) {
-  return RoundToInt32(draw.ShiftY - static_cast<long double>(draw.ScaleY) * v);
+  return RoundToInt32(ExactPixelY(draw, v));
+}
+
+TPixelPoint ImagePixel(const TDraw3D& draw, PlanePoint plane) {
+  TPixelPoint pixel;
+  pixel.X = ImageX(draw, plane.U);
+  pixel.Y = ImageY(draw, plane.V);
+  return pixel;
+}
+
+PixelPosition UnroundedPixel(const TDraw3D& draw, PlanePoint plane) {
+  PixelPosition position;
+  position.X = StoreDouble(ExactPixelX(draw, plane.U));
+  position.Y = StoreDouble(ExactPixelY(draw, plane.V));
+  return position;
+}
+
+PixelPosition UnroundedPixel(const TDraw3D& draw, TPoint3D p) {
+  return UnroundedPixel(draw, PlanePosition(draw, p));
+}
+
+bool InsideImage(const TDraw3D& draw, TPixelPoint pixel) {
+  return pixel.X >= 0 && pixel.X < draw.Image.Width() && pixel.Y >= 0 &&
+         pixel.Y < draw.Image.Height();
+}
+
+ProjectedPoint ProjectOnePoint(const TDraw3D& draw, TPoint3D p) {
+  ProjectedPoint point;
+  point.Plane = PlanePosition(draw, p);
+  point.Pixel = ImagePixel(draw, point.Plane);
+  return point;
+}
+
+ProjectedSegment ProjectSegment(const TDraw3D& draw, TPoint3D first, TPoint3D second) {
+  const TPoint3D firstOnPlane = OntoPlane(draw, first);
+  const TPoint3D secondOnPlane = OntoPlane(draw, second);
+  ProjectedSegment segment;
+  ProjectPoint(draw, firstOnPlane, segment.First.Plane.U, segment.First.Plane.V);
+  ProjectPoint(draw, secondOnPlane, segment.Second.Plane.U, segment.Second.Plane.V);
+  segment.First.Pixel = ImagePixel(draw, segment.First.Plane);
+  segment.Second.Pixel = ImagePixel(draw, segment.Second.Plane);
+  return segment;
+}
+
+bool SegmentInsideImage(const TDraw3D& draw, const ProjectedSegment& segment) {
+  return InsideImage(draw, segment.First.Pixel) && InsideImage(draw, segment.Second.Pixel);
+}
+
+UncheckedProjection::UncheckedProjection(const TDraw3D& draw)
+    : center_(draw.Center),
+      normal_(draw.Normal),
+      scaleX_(draw.ScaleX),
+      scaleY_(draw.ScaleY),
+      shiftX_(draw.ShiftX),
+      shiftY_(draw.ShiftY),
+      width_(draw.Image.Width()),
+      height_(draw.Image.Height()) {
+  std::memcpy(basis_, draw.Basis, sizeof basis_);
+  const double planeDepth = DepthFromEye<double>(center_, normal_, TPoint3D{});
+  // An eye on the picture plane sees every point at one spot: nothing has a depth.
+  if (!(std::fabs(planeDepth) > 0.0) || !std::isfinite(planeDepth)) return;
+  side_ = planeDepth > 0.0 ? 1.0 : -1.0;
+  planeDistance_ = std::fabs(planeDepth);
+}
+
+bool UncheckedProjection::Matches(const TDraw3D& draw) const {
+  if (width_ != draw.Image.Width() || height_ != draw.Image.Height()) return false;
+  if (!SameBits(center_, draw.Center) || !SameBits(normal_, draw.Normal)) return false;
+  if (!SameBits(scaleX_, draw.ScaleX) || !SameBits(scaleY_, draw.ScaleY) ||
+      !SameBits(shiftX_, draw.ShiftX) || !SameBits(shiftY_, draw.ShiftY))
+    return false;
+  for (int axis = 0; axis < 3; ++axis)
+    if (!SameBits(basis_[axis][kPlaneU], draw.Basis[axis][kPlaneU]) ||
+        !SameBits(basis_[axis][kPlaneV], draw.Basis[axis][kPlaneV]))
+      return false;
+  return true;
+}
+
+PixelPosition UncheckedProjection::Pixel(TPoint3D p, double distance) const {
+  const double t = planeDistance_ / distance;
+  const double q[3] = {center_.X + (p.X - center_.X) * t, center_.Y + (p.Y - center_.Y) * t,
+                       center_.Z + (p.Z - center_.Z) * t};
+  double u = 0.0;
+  double v = 0.0;
+  for (int axis = 0; axis < 3; ++axis) {
+    u += basis_[axis][kPlaneU] * q[axis];
+    v += basis_[axis][kPlaneV] * q[axis];
+  }
+  return {scaleX_ * u + shiftX_, shiftY_ - scaleY_ * v};
 }
 
 }  // namespace graph3d

@@ -1,10 +1,7 @@
 #include "raster.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
-
-#include "projection.h"
 
 namespace graph3d {
 
@@ -45,39 +42,17 @@ void DrawLine(TDraw3D& draw, TPixelPoint first, TPixelPoint second, std::uint8_t
   draw.Image.MarkChanged(first.X, first.Y, second.X, second.Y);
 }
 
-ProjectedSegment ProjectSegment(const TDraw3D& draw, TPoint3D first, TPoint3D second) {
-  TPoint3D firstOnPlane, secondOnPlane;
-  CentralPoint(draw, first, firstOnPlane);
-  CentralPoint(draw, second, secondOnPlane);
-  ProjectedSegment segment;
-  ProjectPoint(draw, firstOnPlane, segment.FirstU, segment.FirstV);
-  ProjectPoint(draw, secondOnPlane, segment.SecondU, segment.SecondV);
-  segment.First.X = ImageX(draw, segment.FirstU);
-  segment.First.Y = ImageY(draw, segment.FirstV);
-  segment.Second.X = ImageX(draw, segment.SecondU);
-  segment.Second.Y = ImageY(draw, segment.SecondV);
-  return segment;
-}
-
-bool SegmentInsideImage(const TDraw3D& draw, const ProjectedSegment& segment) {
-  const auto inside = [&draw](TPixelPoint p) {
-    return p.X >= 0 && p.X < draw.Image.Width() && p.Y >= 0 && p.Y < draw.Image.Height();
-  };
-  return inside(segment.First) && inside(segment.Second);
-}
-
 void DrawSegment(TDraw3D& draw, TPoint3D first, TPoint3D second, std::uint8_t red,
                  std::uint8_t green, std::uint8_t blue) {
   const ProjectedSegment segment = ProjectSegment(draw, first, second);
-  DrawLine(draw, segment.First, segment.Second, red, green, blue);
+  DrawLine(draw, segment.First.Pixel, segment.Second.Pixel, red, green, blue);
 }
 
 void DrawPolyline(TDraw3D& draw, const TCurve& points, std::uint16_t count, std::uint8_t red,
                   std::uint8_t green, std::uint8_t blue) {
-  // A larger count would read past the buffer.
-  const int usable = std::min<int>(count, kCurveCapacity);
-  for (int k = 0; k + 1 < usable; ++k)
-    DrawSegment(draw, points[k], points[k + 1], red, green, blue);
+  WalkSegments(draw, points, count, [&](const ProjectedSegment& segment, int) {
+    DrawLine(draw, segment.First.Pixel, segment.Second.Pixel, red, green, blue);
+  });
 }
 
 }  // namespace graph3d

@@ -6,34 +6,15 @@
 #include <utility>
 
 #include "draw_state.h"
+#include "projection.h"
 
 namespace graph3d {
-
-struct TPixelPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-};
 
 // A line one pixel wide, drawn whole or not at all: nothing when an end lies outside the image.
 void DrawLine(TDraw3D& draw, TPixelPoint first, TPixelPoint second, std::uint8_t red,
               std::uint8_t green, std::uint8_t blue);
 
-// A segment's ends on the picture plane and as pixels, computed in the order DrawSegment
-// computes them, so that the first fault is the same.
-struct ProjectedSegment {
-  double FirstU = 0.0;
-  double FirstV = 0.0;
-  double SecondU = 0.0;
-  double SecondV = 0.0;
-  TPixelPoint First;
-  TPixelPoint Second;
-};
-ProjectedSegment ProjectSegment(const TDraw3D& draw, TPoint3D first, TPoint3D second);
-
-// Both ends within the image: the segments DrawLine draws.
-bool SegmentInsideImage(const TDraw3D& draw, const ProjectedSegment& segment);
-
-// Projects both ends (CentralPoint, ProjectPoint, ImageX, ImageY) and draws the pixel line.
+// Projects both ends (ProjectSegment) and draws the pixel line.
 void DrawSegment(TDraw3D& draw, TPoint3D first, TPoint3D second, std::uint8_t red,
                  std::uint8_t green, std::uint8_t blue);
 

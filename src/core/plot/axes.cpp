@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "float_fault.h"
 #include "projection.h"
 #include "raster.h"
 #include "text_raster.h"
@@ -67,21 +66,6 @@ std::string TickText(std::int64_t n, int exponent, bool scientific) {
   return sign + text;
 }
 
-struct Pixel {
-  double X = 0.0;
-  double Y = 0.0;
-};
-
-// Where the raster puts a point, before rounding.
-Pixel PixelOf(const TDraw3D& draw, TPoint3D point) {
-  TPoint3D onPlane;
-  CentralPoint(draw, point, onPlane);
-  double u = 0.0, v = 0.0;
-  ProjectPoint(draw, onPlane, u, v);
-  return {StoreDouble(static_cast<long double>(draw.ScaleX) * u + draw.ShiftX),
-          StoreDouble(draw.ShiftY - static_cast<long double>(draw.ScaleY) * v)};
-}
-
 double Coordinate(const TPoint3D& p, int axis) {
   return axis == kAxisX ? p.X : axis == kAxisY ? p.Y : p.Z;
 }
@@ -139,7 +123,7 @@ bool ClipToImage(AxesLine& line, int width, int height) {
   return true;
 }
 
-void AddLine(AxesPicture& picture, const TDraw3D& draw, Pixel from, Pixel to) {
+void AddLine(AxesPicture& picture, const TDraw3D& draw, PixelPosition from, PixelPosition to) {
   AxesLine line{from.X, from.Y, to.X, to.Y};
   if (ClipToImage(line, draw.Image.Width(), draw.Image.Height())) picture.Lines.push_back(line);
 }
@@ -147,8 +131,8 @@ void AddLine(AxesPicture& picture, const TDraw3D& draw, Pixel from, Pixel to) {
 // An edge of the box, less the stretches the surface hides.
 void AddEdge(AxesPicture& picture, const TDraw3D& draw, TPoint3D from, TPoint3D to,
              const HiddenPointTest& hidden) {
-  const Pixel start = PixelOf(draw, from);
-  const Pixel end = PixelOf(draw, to);
+  const PixelPosition start = UnroundedPixel(draw, from);
+  const PixelPosition end = UnroundedPixel(draw, to);
   if (!hidden) {
     AddLine(picture, draw, start, end);
     return;
@@ -172,8 +156,8 @@ void AddEdge(AxesPicture& picture, const TDraw3D& draw, TPoint3D from, TPoint3D 
     }
     if (visible && runStart < 0) runStart = piece;
     if (!visible && runStart >= 0) {
-      AddLine(picture, draw, runStart == 0 ? start : PixelOf(draw, at(runStart)),
-              piece == pieces ? end : PixelOf(draw, at(piece)));
+      AddLine(picture, draw, runStart == 0 ? start : UnroundedPixel(draw, at(runStart)),
+              piece == pieces ? end : UnroundedPixel(draw, at(piece)));
       runStart = -1;
     }
   }
@@ -300,7 +284,7 @@ AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box, TPoint3D eye)
                         -std::hypot(middle.X - eye.X, middle.Y - eye.Y, middle.Z - eye.Z)};
       if (axis == kAxisZ) {
         // The side with room for the values: the other one may lie at the image's border.
-        const Pixel at = PixelOf(draw, middle);
+        const PixelPosition at = UnroundedPixel(draw, middle);
         rank[1] = at.X >= 0 && at.X <= draw.Image.Width() - 1 && at.Y >= 0 &&
                           at.Y <= draw.Image.Height() - 1
                       ? 1.0
@@ -336,12 +320,7 @@ AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, doub
   // Every corner on the eye's side of the picture plane's parallel through it, as the origin is;
   // anything else would project through the eye, mirrored.
   const TPoint3D eye = draw.Center;
-  const TPoint3D& normal = draw.Normal;
-  const auto depth = [&](TPoint3D p) {
-    return (static_cast<long double>(p.X) - eye.X) * normal.X +
-           (static_cast<long double>(p.Y) - eye.Y) * normal.Y +
-           (static_cast<long double>(p.Z) - eye.Z) * normal.Z;
-  };
+  const auto depth = [&](TPoint3D p) { return DepthFromEye<long double>(eye, draw.Normal, p); };
   const long double originDepth = depth(TPoint3D{});
   if (!(originDepth != 0.0L)) return picture;
   for (int corner = 0; corner < 8; ++corner) {
@@ -364,7 +343,7 @@ AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, doub
 
   // Per axis: its ends in pixels, the unit direction along it, and the one away from the box.
   struct AxisFrame {
-    Pixel Low, High;
+    PixelPosition Low, High;
     double AlongX = 0.0, AlongY = 0.0, OutX = 0.0, OutY = 0.0;
     bool Usable = false;
   };
@@ -373,8 +352,8 @@ AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, doub
     const BoxEdge& edge = edges.Edge[axis];
     if (!edge.Found) continue;
     AxisFrame& frame = frames[axis];
-    frame.Low = PixelOf(draw, EdgePoint(box, axis, edge, box.Low[axis]));
-    frame.High = PixelOf(draw, EdgePoint(box, axis, edge, box.High[axis]));
+    frame.Low = UnroundedPixel(draw, EdgePoint(box, axis, edge, box.Low[axis]));
+    frame.High = UnroundedPixel(draw, EdgePoint(box, axis, edge, box.High[axis]));
     frame.AlongX = frame.High.X - frame.Low.X;
     frame.AlongY = frame.High.Y - frame.Low.Y;
     if (!Normalize(frame.AlongX, frame.AlongY)) continue;
@@ -389,15 +368,15 @@ AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, doub
                   Coordinate(middle, first) + (edge.FirstAtHigh ? 0.01 : -0.01) * size);
     SetCoordinate(outside, second,
                   Coordinate(middle, second) + (edge.SecondAtHigh ? 0.01 : -0.01) * size);
-    const Pixel from = PixelOf(draw, middle);
-    const Pixel to = PixelOf(draw, outside);
+    const PixelPosition from = UnroundedPixel(draw, middle);
+    const PixelPosition to = UnroundedPixel(draw, outside);
     frame.OutX = to.X - from.X;
     frame.OutY = to.Y - from.Y;
     if (!Normalize(frame.OutX, frame.OutY)) {
       // Seen edge-on: square to the axis, away from the box's middle.
-      const Pixel centre =
-          PixelOf(draw, TPoint3D{(box.Low[0] + box.High[0]) / 2, (box.Low[1] + box.High[1]) / 2,
-                                 (box.Low[2] + box.High[2]) / 2});
+      const PixelPosition centre = UnroundedPixel(
+          draw, TPoint3D{(box.Low[0] + box.High[0]) / 2, (box.Low[1] + box.High[1]) / 2,
+                         (box.Low[2] + box.High[2]) / 2});
       frame.OutX = -frame.AlongY;
       frame.OutY = frame.AlongX;
       if (frame.OutX * (from.X - centre.X) + frame.OutY * (from.Y - centre.Y) < 0) {
@@ -428,8 +407,9 @@ AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, doub
     const AxisFrame& frame = frames[axis];
     if (!frame.Usable) continue;
     for (const Tick& tick : scales[axis].Ticks) {
-      const Pixel at = PixelOf(draw, EdgePoint(box, axis, edges.Edge[axis], tick.Value));
-      const Pixel end{at.X + frame.OutX * kTickLength, at.Y + frame.OutY * kTickLength};
+      const PixelPosition at =
+          UnroundedPixel(draw, EdgePoint(box, axis, edges.Edge[axis], tick.Value));
+      const PixelPosition end{at.X + frame.OutX * kTickLength, at.Y + frame.OutY * kTickLength};
       AddLine(picture, draw, at, end);
       if (!text) continue;
       const TextExtent extent = MeasureText(tick.Text);

@@ -17,12 +17,8 @@ namespace {
 class PlaneBoxCollector final : public CurveDrawer {
  public:
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override {
-    for (int k = 0; k < std::min(count, kCurveCapacity); ++k) {
-      TPoint3D onPlane;
-      CentralPoint(draw, points[k], onPlane);
-      double u = 0.0;
-      double v = 0.0;
-      ProjectPoint(draw, onPlane, u, v);
+    for (int k = 0; k < UsablePoints(count); ++k) {
+      const auto [u, v] = PlanePosition(draw, points[k]);
       if (!box_) {
         box_ = PlaneBox{u, u, v, v};
       } else {

@@ -74,31 +74,20 @@ void SurfaceGrid::AddCurve(const TCurve& points, int count) {
 }
 
 SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
-    : center_(draw.Center),
-      normal_(draw.Normal),
-      scaleX_(draw.ScaleX),
-      scaleY_(draw.ScaleY),
-      shiftX_(draw.ShiftX),
-      shiftY_(draw.ShiftY),
+    : projection_(draw),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
-  for (int axis = 0; axis < 3; ++axis) {
-    basis_[axis][kPlaneU] = draw.Basis[axis][kPlaneU];
-    basis_[axis][kPlaneV] = draw.Basis[axis][kPlaneV];
-  }
-  const double eyeToPlane = normal_.X * center_.X + normal_.Y * center_.Y + normal_.Z * center_.Z;
-  // An eye on the picture plane sees every point at one spot: there is no depth to speak of.
-  if (!(std::fabs(eyeToPlane) > 0.0) || !std::isfinite(eyeToPlane)) return;
-  side_ = eyeToPlane > 0.0 ? 1.0 : -1.0;
+  // An eye on the picture plane: there is no depth to speak of.
+  if (!(projection_.PlaneDistance() > 0.0)) return;
   // Never zero, so that a point on the limit still has a distance to divide by.
-  near_ = std::max(kNearFraction * std::fabs(eyeToPlane), std::numeric_limits<double>::min());
+  near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
 
   // Every point projected once; cells reaching behind the near limit are clipped per triangle.
   std::vector<Vertex> vertices(grid.Points.size());
   std::vector<double> distances(grid.Points.size());
   for (std::size_t k = 0; k < grid.Points.size(); ++k) {
-    distances[k] = Distance(grid.Points[k]);
+    distances[k] = projection_.Distance(grid.Points[k]);
     if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
   }
   const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
@@ -125,20 +114,15 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
   }
 }
 
-double SurfaceDepth::Distance(TPoint3D p) const {
-  return side_ * (normal_.X * (center_.X - p.X) + normal_.Y * (center_.Y - p.Y) +
-                  normal_.Z * (center_.Z - p.Z));
-}
-
 double SurfaceDepth::Key(TPoint3D p) const {
-  if (side_ == 0.0) return 1.0;
-  const double distance = Distance(p);
+  if (!(projection_.PlaneDistance() > 0.0)) return 1.0;
+  const double distance = projection_.Distance(p);
   return distance > near_ ? 1.0 / distance : 0.0;
 }
 
 bool SurfaceDepth::Hides(TPoint3D p) const {
-  if (side_ == 0.0) return false;
-  const double distance = Distance(p);
+  if (!(projection_.PlaneDistance() > 0.0)) return false;
+  const double distance = projection_.Distance(p);
   if (!(distance > near_)) return false;
   const Vertex v = Project(p, distance);
   const double x = std::nearbyint(v.X);
@@ -147,19 +131,9 @@ bool SurfaceDepth::Hides(TPoint3D p) const {
   return !Visible(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), v.Key);
 }
 
-// The run's projection without its checks: the eye, the picture plane, the window mapping.
 SurfaceDepth::Vertex SurfaceDepth::Project(TPoint3D p, double distance) const {
-  const double t =
-      side_ * (normal_.X * center_.X + normal_.Y * center_.Y + normal_.Z * center_.Z) / distance;
-  const double q[3] = {center_.X + (p.X - center_.X) * t, center_.Y + (p.Y - center_.Y) * t,
-                       center_.Z + (p.Z - center_.Z) * t};
-  double u = 0.0;
-  double v = 0.0;
-  for (int axis = 0; axis < 3; ++axis) {
-    u += basis_[axis][kPlaneU] * q[axis];
-    v += basis_[axis][kPlaneV] * q[axis];
-  }
-  return {scaleX_ * u + shiftX_, shiftY_ - scaleY_ * v, 1.0 / distance};
+  const PixelPosition pixel = projection_.Pixel(p, distance);
+  return {pixel.X, pixel.Y, 1.0 / distance};
 }
 
 // The part of a triangle in front of the near limit, at most a quadrilateral.
@@ -169,8 +143,8 @@ void SurfaceDepth::FillClipped(const TPoint3D (&corners)[3]) {
   for (int k = 0; k < 3; ++k) {
     const TPoint3D& a = corners[k];
     const TPoint3D& b = corners[(k + 1) % 3];
-    const double da = Distance(a);
-    const double db = Distance(b);
+    const double da = projection_.Distance(a);
+    const double db = projection_.Distance(b);
     if (da > near_) kept[count++] = Project(a, da);
     if ((da > near_) != (db > near_)) {
       const double t = (near_ - da) / (db - da);
@@ -249,66 +223,56 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
 
 void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   if (report_ != nullptr) report_->BeginVisibleCurve(draw);
-  std::vector<std::int32_t>* runs = report_ != nullptr ? &runs_ : nullptr;
   const bool sameImage =
       draw.Image.Width() == depth_.Width() && draw.Image.Height() == depth_.Height();
   // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
-  const int usable = std::min(count, kCurveCapacity);
-  ProjectedSegment segment;
-  for (int k = 0; k + 1 < usable; ++k) {
-    if (k == 0) {
-      segment = ProjectSegment(draw, points[0], points[1]);
-    } else {
-      // The shared end was projected with the segment before, without a fault; projecting it
-      // again would give the same, so only the new end is left, in DrawSegment's order.
-      segment.FirstU = segment.SecondU;
-      segment.FirstV = segment.SecondV;
-      segment.First = segment.Second;
-      TPoint3D onPlane;
-      CentralPoint(draw, points[k + 1], onPlane);
-      ProjectPoint(draw, onPlane, segment.SecondU, segment.SecondV);
-      segment.Second.X = ImageX(draw, segment.SecondU);
-      segment.Second.Y = ImageY(draw, segment.SecondV);
-    }
-    if (!SegmentInsideImage(draw, segment) || !sameImage) continue;
+  WalkSegments(draw, points, count, [&](const ProjectedSegment& segment, int k) {
+    if (!SegmentInsideImage(draw, segment) || !sameImage) return;
     const double firstKey = depth_.Key(points[k]);
     const double secondKey = depth_.Key(points[k + 1]);
-    if (!(firstKey > 0.0) || !(secondKey > 0.0)) continue;
+    if (!(firstKey > 0.0) || !(secondKey > 0.0)) return;
+    DrawVisiblePixels(draw, segment, firstKey, secondKey);
+  });
+}
 
-    // The rasteriser walks from the left end; a vertical line from the first.
-    const bool reversed = segment.Second.X < segment.First.X;
-    const std::int32_t length = std::max(std::abs(segment.Second.X - segment.First.X),
-                                         std::abs(segment.Second.Y - segment.First.Y));
-    const double startKey = reversed ? secondKey : firstKey;
-    const double endKey = reversed ? firstKey : secondKey;
-    const double keyStep = length > 0 ? (endKey - startKey) / length : 0.0;
-    runs_.clear();
-    VisiblePixelTarget target(draw, depth_, startKey, keyStep, runs);
-    RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), segment.First, segment.Second);
-    target.Finish();
-    // A window repaints only what was marked; a wholly hidden segment changed nothing.
-    if (target.Wrote())
-      draw.Image.MarkChanged(segment.First.X, segment.First.Y, segment.Second.X, segment.Second.Y);
-    if (runs == nullptr) continue;
+void HiddenLineDrawer::DrawVisiblePixels(TDraw3D& draw, const ProjectedSegment& segment,
+                                         double firstKey, double secondKey) {
+  const TPixelPoint first = segment.First.Pixel;
+  const TPixelPoint second = segment.Second.Pixel;
+  // The rasteriser walks from the left end; a vertical line from the first.
+  const bool reversed = second.X < first.X;
+  const std::int32_t length = std::max(std::abs(second.X - first.X), std::abs(second.Y - first.Y));
+  const double startKey = reversed ? secondKey : firstKey;
+  const double endKey = reversed ? firstKey : secondKey;
+  const double keyStep = length > 0 ? (endKey - startKey) / length : 0.0;
+  runs_.clear();
+  VisiblePixelTarget target(draw, depth_, startKey, keyStep, report_ != nullptr ? &runs_ : nullptr);
+  RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), first, second);
+  target.Finish();
+  // A window repaints only what was marked; a wholly hidden segment changed nothing.
+  if (target.Wrote()) draw.Image.MarkChanged(first.X, first.Y, second.X, second.Y);
+  if (report_ != nullptr) ReportVisibleParts(draw, segment, length, reversed);
+}
 
-    // A run of pixels stands for the part of the segment up to halfway to the hidden pixels
-    // beside it; the parts go out from the first end.
-    const auto fraction = [length](std::int32_t index, double side) {
-      if (length == 0) return side > 0.0 ? 1.0 : 0.0;
-      if ((index == 0 && side < 0.0) || (index == length && side > 0.0))
-        return side > 0.0 ? 1.0 : 0.0;
-      return (index + 0.5 * side) / length;
-    };
-    const std::size_t parts = runs_.size() / 2;
-    for (std::size_t p = 0; p < parts; ++p) {
-      const std::size_t run = reversed ? parts - 1 - p : p;
-      const double from = fraction(runs_[2 * run], -1.0);
-      const double to = fraction(runs_[2 * run + 1], 1.0);
-      if (reversed) {
-        report_->AddVisiblePart(draw, segment, 1.0 - to, 1.0 - from);
-      } else {
-        report_->AddVisiblePart(draw, segment, from, to);
-      }
+// A run of pixels stands for the part of the segment up to halfway to the hidden pixels beside
+// it; the parts go out from the first end.
+void HiddenLineDrawer::ReportVisibleParts(const TDraw3D& draw, const ProjectedSegment& segment,
+                                          std::int32_t length, bool reversed) {
+  const auto fraction = [length](std::int32_t index, double side) {
+    if (length == 0) return side > 0.0 ? 1.0 : 0.0;
+    if ((index == 0 && side < 0.0) || (index == length && side > 0.0))
+      return side > 0.0 ? 1.0 : 0.0;
+    return (index + 0.5 * side) / length;
+  };
+  const std::size_t parts = runs_.size() / 2;
+  for (std::size_t p = 0; p < parts; ++p) {
+    const std::size_t run = reversed ? parts - 1 - p : p;
+    const double from = fraction(runs_[2 * run], -1.0);
+    const double to = fraction(runs_[2 * run + 1], 1.0);
+    if (reversed) {
+      report_->AddVisiblePart(draw, segment, 1.0 - to, 1.0 - from);
+    } else {
+      report_->AddVisiblePart(draw, segment, from, to);
     }
   }
 }

@@ -14,6 +14,7 @@
 
 #include "draw_state.h"
 #include "plot_run.h"
+#include "projection.h"
 
 namespace graph3d {
 
@@ -56,23 +57,14 @@ class SurfaceDepth {
   };
   static constexpr double kRelativeTolerance = 1.0 + 1e-4;
 
-  // Distance from the eye's plane, positive in front.
-  double Distance(TPoint3D p) const;
   Vertex Project(TPoint3D p, double distance) const;
   void FillClipped(const TPoint3D (&corners)[3]);
   void FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
 
-  TPoint3D center_;
-  TPoint3D normal_;
-  double basis_[3][2] = {};
-  double scaleX_ = 0.0;
-  double scaleY_ = 0.0;
-  double shiftX_ = 0.0;
-  double shiftY_ = 0.0;
+  UncheckedProjection projection_;
   int width_ = 0;
   int height_ = 0;
-  double side_ = 0.0;  // which side of the eye's plane is in front: +1, -1, or 0 for none
-  double near_ = 0.0;  // cells are clipped where w falls below this
+  double near_ = 0.0;  // cells are clipped where the distance falls below this
   std::vector<float> depth_;
 };
 
@@ -86,6 +78,12 @@ class HiddenLineDrawer final : public CurveDrawer {
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
 
  private:
+  // The segment's pixels that the surface leaves visible, keys interpolated between its ends.
+  void DrawVisiblePixels(TDraw3D& draw, const ProjectedSegment& segment, double firstKey,
+                         double secondKey);
+  void ReportVisibleParts(const TDraw3D& draw, const ProjectedSegment& segment, std::int32_t length,
+                          bool reversed);
+
   const SurfaceDepth& depth_;
   CurveDrawer* report_;
   std::vector<std::int32_t> runs_;  // visible pixel runs of the segment in hand, first and last

@@ -1,26 +1,24 @@
+#include "svg_picture.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "svg_picture.h"
+#include "projection.h"
 #include "raster.h"
 #include "text_raster.h"
 
 namespace graph3d {
 namespace {
 
-// The pixel position before rounding: ImageX and ImageY without the rounding, shifted to
-// the pixel's centre.
+// Where the raster rounds the ends, the pixel centre at +0.5. The segment lies in the image,
+// so storing the positions cannot fault.
 VectorSegment SegmentInPixels(const TDraw3D& draw, const ProjectedSegment& segment) {
-  const auto x = [&draw](double u) {
-    return static_cast<double>(static_cast<long double>(draw.ScaleX) * u + draw.ShiftX) + 0.5;
-  };
-  const auto y = [&draw](double v) {
-    return static_cast<double>(draw.ShiftY - static_cast<long double>(draw.ScaleY) * v) + 0.5;
-  };
-  return {x(segment.FirstU), y(segment.FirstV), x(segment.SecondU), y(segment.SecondV)};
+  const PixelPosition first = UnroundedPixel(draw, segment.First.Plane);
+  const PixelPosition second = UnroundedPixel(draw, segment.Second.Plane);
+  return {first.X + 0.5, first.Y + 0.5, second.X + 0.5, second.Y + 0.5};
 }
 
 // Two decimals. A huge mesh writes millions of these: within the image's range the hundredths
@@ -54,13 +52,12 @@ void VectorRecorder::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   picture_.Height = draw.Image.Height();
   std::vector<VectorSegment>& curve = picture_.Curves.emplace_back();
   // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
-  const int usable = std::min(count, kCurveCapacity);
-  for (int k = 0; k + 1 < usable; ++k) {
-    const ProjectedSegment segment = ProjectSegment(draw, points[k], points[k + 1]);
-    if (!SegmentInsideImage(draw, segment)) continue;
+  WalkSegments(draw, points, count, [&](const ProjectedSegment& segment, int) {
+    if (!SegmentInsideImage(draw, segment)) return;
     curve.push_back(SegmentInPixels(draw, segment));
-    DrawLine(draw, segment.First, segment.Second, draw.PenRed, draw.PenGreen, draw.PenBlue);
-  }
+    DrawLine(draw, segment.First.Pixel, segment.Second.Pixel, draw.PenRed, draw.PenGreen,
+             draw.PenBlue);
+  });
 }
 
 void VectorRecorder::BeginVisibleCurve(const TDraw3D& draw) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "float_fault.h"
 #include "projection.h"
@@ -196,6 +200,186 @@ TEST(ImageXY, BeyondTheIntegerRangeIsAnInvalidOperation) {
                 [&] { ImageX(draw, coordinate); });
     ExpectFault(FaultKind::InvalidOperation, "Invalid floating point operation",
                 [&] { ImageY(draw, -coordinate); });
+  }
+}
+
+// A plane view where a point of the plane z = 0 stays where it is: the eye at z = 10, u = x + y
+// (so that two large coordinates overflow u) and v = y.
+void PlaneView(TDraw3D& draw) {
+  draw.Center = {0, 0, 10};
+  draw.Normal = {0, 0, 1};
+  draw.Basis[kAxisX][kPlaneU] = 1;
+  draw.Basis[kAxisY][kPlaneU] = 1;
+  draw.Basis[kAxisY][kPlaneV] = 1;
+  draw.ScaleX = draw.ScaleY = 1;
+}
+
+bool SameSegment(const ProjectedSegment& a, const ProjectedSegment& b) {
+  const auto same = [](const ProjectedPoint& p, const ProjectedPoint& q) {
+    return std::bit_cast<std::uint64_t>(p.Plane.U) == std::bit_cast<std::uint64_t>(q.Plane.U) &&
+           std::bit_cast<std::uint64_t>(p.Plane.V) == std::bit_cast<std::uint64_t>(q.Plane.V) &&
+           p.Pixel.X == q.Pixel.X && p.Pixel.Y == q.Pixel.Y;
+  };
+  return same(a.First, b.First) && same(a.Second, b.Second);
+}
+
+struct Walked {
+  std::vector<ProjectedSegment> Segments;
+  std::optional<FaultKind> Fault;
+};
+
+// The walk projects each point once; every pair through ProjectSegment is what it stands for.
+TEST(WalkSegments, GivesTheSegmentsAndTheFirstFaultOfProjectingEveryPair) {
+  const double big = 1.5e308;
+  const TPoint3D eyeLevel{1, 1, 10};  // on the eye's plane: division by zero
+  const TPoint3D overflowsU{big, big, 0};
+  const TPoint3D beyondPixels{0, 3e9, 0};
+  struct Case {
+    const char* name;
+    std::vector<TPoint3D> points;
+    int count;
+    int segments;
+    std::optional<FaultKind> fault;
+  };
+  const Case cases[] = {
+      {"no points", {}, 0, 0, std::nullopt},
+      {"one point", {{1, 2, 0}}, 1, 0, std::nullopt},
+      {"a chain", {{1, 2, 0}, {3, -1, 2}, {-4, 0.5, 1}, {2, 2, -3}}, 4, 3, std::nullopt},
+      {"count below the points", {{1, 2, 0}, {3, -1, 2}, {-4, 0.5, 1}}, 2, 1, std::nullopt},
+      {"negative count", {{1, 2, 0}, {3, -1, 2}}, -3, 0, std::nullopt},
+      {"fault at the third point",
+       {{1, 2, 0}, {3, -1, 2}, eyeLevel, {2, 2, 0}},
+       4,
+       1,
+       FaultKind::DivisionByZero},
+      // Both ends reach the plane before either is given plane coordinates.
+      {"first end overflows, second on the eye's plane",
+       {overflowsU, eyeLevel},
+       2,
+       0,
+       FaultKind::DivisionByZero},
+      // Both ends get plane coordinates before either is rounded to a pixel.
+      {"first end beyond the pixels, second overflows",
+       {beyondPixels, overflowsU},
+       2,
+       0,
+       FaultKind::Overflow},
+      {"beyond the pixels later on",
+       {{1, 2, 0}, {3, -1, 0}, beyondPixels},
+       3,
+       1,
+       FaultKind::InvalidOperation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDraw3D draw;
+    PlaneView(draw);
+    TCurve points{};
+    std::copy(c.points.begin(), c.points.end(), points.begin());
+
+    Walked walked;
+    try {
+      WalkSegments(draw, points, c.count, [&](const ProjectedSegment& segment, int k) {
+        EXPECT_EQ(k, static_cast<int>(walked.Segments.size()));
+        walked.Segments.push_back(segment);
+      });
+    } catch (const FloatFault& fault) {
+      walked.Fault = fault.Kind();
+    }
+    Walked pairs;
+    try {
+      for (int k = 0; k + 1 < c.count; ++k)
+        pairs.Segments.push_back(ProjectSegment(draw, points[k], points[k + 1]));
+    } catch (const FloatFault& fault) {
+      pairs.Fault = fault.Kind();
+    }
+
+    EXPECT_EQ(walked.Fault, c.fault);
+    EXPECT_EQ(pairs.Fault, c.fault);
+    ASSERT_EQ(walked.Segments.size(), static_cast<std::size_t>(c.segments));
+    ASSERT_EQ(pairs.Segments.size(), walked.Segments.size());
+    for (std::size_t k = 0; k < walked.Segments.size(); ++k)
+      EXPECT_TRUE(SameSegment(walked.Segments[k], pairs.Segments[k])) << "segment " << k;
+  }
+}
+
+TEST_F(DefaultProjection, UnroundedPixelIsWhatImageXAndImageYRound) {
+  for (double x = -2; x <= 2; x += 0.25)
+    for (double y = -2; y <= 2; y += 0.25) {
+      const TPoint3D p{x, y, std::sin(x * y)};
+      SCOPED_TRACE(testing::Message() << x << " " << y);
+      const PixelPosition position = UnroundedPixel(draw_, p);
+      const TPixelPoint pixel = ProjectOnePoint(draw_, p).Pixel;
+      EXPECT_LE(std::fabs(position.X - pixel.X), 0.5);
+      EXPECT_LE(std::fabs(position.Y - pixel.Y), 0.5);
+    }
+}
+
+TEST(UnroundedPixel, BeyondTheDoubleRangeOverflows) {
+  TDraw3D draw;
+  draw.ScaleX = draw.ScaleY = std::numeric_limits<double>::max();
+  ExpectFault(FaultKind::Overflow, "Floating point overflow", [&] {
+    UnroundedPixel(draw, PlanePoint{4, 0});
+  });
+}
+
+// The depth buffer's projection sees each point where the checked one does, in front of the
+// eye, and each point's distance as the depth from the eye, signed toward the picture plane.
+TEST(UncheckedProjection, AgreesWithTheCheckedStages) {
+  struct Case {
+    double alfa, beta, distance;
+  };
+  const Case views[] = {{30, 30, 7}, {-120, 65, 4}, {30, 30, -7}, {200, -10, 2.5}};
+  for (const Case& view : views) {
+    SCOPED_TRACE(testing::Message() << view.alfa << " " << view.beta << " " << view.distance);
+    TDraw3D draw;
+    SetImageSize(draw, 750, 500);
+    SetWindow(draw, -3, 3, -2.5, 1.5);
+    SetViewing(draw, draw.Center, view.alfa, view.beta, view.distance);
+    const UncheckedProjection unchecked(draw);
+    ASSERT_NEAR(unchecked.PlaneDistance(), std::fabs(view.distance), 1e-12);
+    const long double planeDepth = DepthFromEye<long double>(draw.Center, draw.Normal, {});
+    for (double x = -1; x <= 1; x += 0.5)
+      for (double y = -1; y <= 1; y += 0.5) {
+        const TPoint3D p{x, y, x - y};
+        const double distance = unchecked.Distance(p);
+        const long double depth = DepthFromEye<long double>(draw.Center, draw.Normal, p);
+        EXPECT_NEAR(distance, planeDepth > 0 ? depth : -depth, 1e-12);
+        ASSERT_GT(distance, 0.0);
+        const PixelPosition expected = UnroundedPixel(draw, p);
+        const PixelPosition pixel = unchecked.Pixel(p, distance);
+        EXPECT_NEAR(pixel.X, expected.X, 1e-9);
+        EXPECT_NEAR(pixel.Y, expected.Y, 1e-9);
+      }
+  }
+}
+
+TEST(UncheckedProjection, MatchesOnlyTheViewItWasMadeFrom) {
+  const auto prepare = [](TDraw3D& draw) {
+    SetImageSize(draw, 750, 500);
+    SetWindow(draw, -3, 3, -2.5, 1.5);
+    SetViewing(draw, draw.Center, 30, 30, 7);
+  };
+  struct Case {
+    const char* name;
+    void (*change)(TDraw3D&);
+    bool matches;
+  };
+  const Case cases[] = {
+      {"unchanged", [](TDraw3D&) {}, true},
+      {"the same view again", [](TDraw3D& d) { SetViewing(d, d.Center, 30, 30, 7); }, true},
+      {"turned", [](TDraw3D& d) { SetViewing(d, d.Center, 31, 30, 7); }, false},
+      {"nearer", [](TDraw3D& d) { SetViewing(d, d.Center, 30, 30, 6); }, false},
+      {"another window", [](TDraw3D& d) { SetWindow(d, -3, 3, -2.5, 1.6); }, false},
+      {"another image size", [](TDraw3D& d) { SetImageSize(d, 750, 501); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDraw3D draw;
+    prepare(draw);
+    const UncheckedProjection unchecked(draw);
+    c.change(draw);
+    EXPECT_EQ(unchecked.Matches(draw), c.matches);
   }
 }
 

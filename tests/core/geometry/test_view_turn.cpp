@@ -92,11 +92,8 @@ TEST(ViewTurn, NearSideMovesWithThePointer) {
     TDraw3D draw;
     SetViewing(draw, draw.Center, ParseNumber(view.Alfa).Value, ParseNumber(view.Beta).Value,
                ParseNumber(view.D).Value);
-    TPoint3D onPlane;
-    CentralPoint(draw, point, onPlane);
-    std::pair<double, double> uv;
-    ProjectPoint(draw, onPlane, uv.first, uv.second);
-    return uv;
+    const PlanePoint plane = PlanePosition(draw, point);
+    return std::pair<double, double>{plane.U, plane.V};
   };
   for (const char* alfa : {"30", "120", "200", "300"}) {
     SCOPED_TRACE(alfa);

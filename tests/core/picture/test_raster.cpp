@@ -261,13 +261,7 @@ class DefaultViewDrawing : public testing::Test {
     return Bytes(draw);
   }
 
-  TPixelPoint PixelOf(TPoint3D p) const {
-    TPoint3D q;
-    CentralPoint(draw_, p, q);
-    double u, v;
-    ProjectPoint(draw_, q, u, v);
-    return {ImageX(draw_, u), ImageY(draw_, v)};
-  }
+  TPixelPoint PixelOf(TPoint3D p) const { return ProjectOnePoint(draw_, p).Pixel; }
 
   TDraw3D draw_;
 };

@@ -12,9 +12,9 @@
 #include "fit.h"
 #include "float_fault.h"
 #include "hidden_lines.h"
-#include "svg_picture.h"
 #include "raster.h"
 #include "render.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {
@@ -87,7 +87,7 @@ int RemovedPixels(const ImageBuffer& plain, const ImageBuffer& hidden) {
 }
 
 TPixelPoint PixelOf(const TDraw3D& draw, TPoint3D p) {
-  return ProjectSegment(draw, p, p).First;
+  return ProjectOnePoint(draw, p).Pixel;
 }
 
 // Pictures of the former program, before either option existed.

@@ -20,11 +20,7 @@ namespace {
 enum class Direction { Forward, Backward };
 
 TPixelPoint PixelOf(const TDraw3D& draw, TPoint3D p) {
-  TPoint3D q;
-  CentralPoint(draw, p, q);
-  double u, v;
-  ProjectPoint(draw, q, u, v);
-  return {ImageX(draw, u), ImageY(draw, v)};
+  return ProjectOnePoint(draw, p).Pixel;
 }
 
 bool Inside(TPixelPoint p) {
