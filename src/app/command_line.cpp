@@ -15,6 +15,7 @@
 #include "error_report.h"
 #include "float_fault.h"
 #include "number_text.h"
+#include "plot_file.h"
 #include "plot_run.h"
 #include "printable_text.h"
 #include "render.h"
@@ -73,6 +74,10 @@ std::vector<Option> Options() {
        "Grid points: the step is 1/<n> of the domain in each direction, n a whole number from "
        "1 to 800. Default: 40."},
       {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
+      {"plot", true,
+       "Start from the plot file <file>: its texts and options, under any option given here."},
+      {"save-plot", true,
+       "Write the plot file <file> of the texts and options given (with or without --render)."},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
@@ -115,12 +120,12 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 }
 
 std::string HelpText(const std::vector<Option>& options) {
-  std::string help = "Usage: graph3d [options]\n";
+  std::string help = "Usage: graph3d [options]\n       graph3d [PLOT-FILE]\n";
   AppendWrapped(
       help,
       "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
       "window, and writes the 750 x 500 picture as PNG or SVG. Without arguments the desktop "
-      "program starts.",
+      "program starts; with a plot file alone, it starts with that plot open.",
       0);
   help += "\nOptions:\n";
   std::vector<std::string> names;
@@ -130,7 +135,10 @@ std::string HelpText(const std::vector<Option>& options) {
     if (option.name == "help") name = "-h, --help";
     if (option.name == "version") name = "-v, --version";
     if (option.takesValue)
-      name += option.name == "render" ? " <file>" : option.name == "mesh" ? " <n>" : " <text>";
+      name += option.name == "render" || option.name == "plot" || option.name == "save-plot"
+                  ? " <file>"
+              : option.name == "mesh" ? " <n>"
+                                      : " <text>";
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -295,16 +303,19 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitDrawn;
   }
   if (!parsed.positional.empty()) {
-    errors << "graph3d: unexpected argument '" << parsed.positional.front() << "'\nTry --help.\n";
+    errors << "graph3d: unexpected argument '" << parsed.positional.front()
+           << "'\n(a plot file opens in the desktop program as 'graph3d FILE', or renders with "
+              "'--plot FILE --render FILE.png')\nTry --help.\n";
     return kExitBadCommand;
   }
-  if (!isSet("render")) {
-    errors << "graph3d: --render FILE.png is required with options\nTry --help.\n";
+  if (!isSet("render") && !isSet("save-plot")) {
+    errors << "graph3d: --render FILE.png (or --save-plot FILE) is required with options\nTry "
+              "--help.\n";
     return kExitBadCommand;
   }
-  const std::string path = parsed.values["render"];
+  const std::string path = isSet("render") ? parsed.values["render"] : std::string();
 
-  const PictureKind kind = KindOfPath(path);
+  const PictureKind kind = isSet("render") ? KindOfPath(path) : PictureKind::kPng;
   if (kind == PictureKind::kUnknown) {
     errors << "graph3d: cannot tell the picture's kind from '" << path
            << "': the file name must end in .png or .svg\nTry --help.\n";
@@ -321,18 +332,50 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
 
-  PanelTexts texts;
+  // The plot file first; every option given on the command line takes precedence over it.
+  PlotSettings settings;
+  // Without a file or --y2, the top edge is derived as the panel shows it after the x fields
+  // have been left.
+  settings.TopEdgeGiven = false;
+  if (isSet("plot")) {
+    const std::string plotPath = parsed.values["plot"];
+    PlotFileReading reading = ReadPlotFile(plotPath);
+    if (!reading.Read) {
+      errors << "graph3d: cannot open the plot file '" << plotPath << "': " << reading.Error
+             << '\n';
+      return kExitBadCommand;
+    }
+    for (const std::string& warning : reading.Warnings)
+      errors << "graph3d: warning: '" << plotPath << "': " << warning << '\n';
+    settings = std::move(reading.Settings);
+  }
   for (const FieldOption& field : kFieldOptions)
-    if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
+    if (isSet(field.name)) settings.Texts.*field.field = parsed.values[field.name];
+  if (isSet("y2")) settings.TopEdgeGiven = true;
+  if (isSet("mesh")) settings.MeshDivisions = meshDivisions;
+  if (isSet("hidden-lines")) settings.HiddenLines = true;
+  if (isSet("axes")) settings.Axes = true;
+
+  if (isSet("save-plot")) {
+    const std::string plotPath = parsed.values["save-plot"];
+    std::string why;
+    if (!WritePlotFile(settings, plotPath, why)) {
+      errors << "graph3d: cannot write the plot file '" << plotPath << "': " << why << '\n';
+      return kExitBadCommand;
+    }
+    if (!isSet("render")) {
+      WarnOfFieldsNotNumbers(parsed.values, errors);
+      return kExitDrawn;
+    }
+  }
+
+  const PanelTexts& texts = settings.Texts;
   RenderOptions renderOptions;
-  // As the panel shows the top edge after the x fields have been left.
-  renderOptions.DeriveTopEdge = !isSet("y2");
-  renderOptions.Plot.MeshDivisions = meshDivisions;
-  renderOptions.Plot.HiddenLines = isSet("hidden-lines");
+  renderOptions.DeriveTopEdge = !settings.TopEdgeGiven;
+  renderOptions.Plot = PlotOptionsOf(settings);
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
-  renderOptions.Plot.Axes = isSet("axes");
 
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
   const RenderOutcome outcome = Render(*draw, texts, renderOptions);

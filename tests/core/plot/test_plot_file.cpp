@@ -112,7 +112,7 @@ TEST(PlotFile, TextReadsBackAsTheSameSettings) {
 
 TEST(PlotFile, AHandEditedFileOpens) {
   const std::string text =
-      "# my saddle\n"
+      "\xEF\xBB\xBF# my saddle, saved with a byte order mark\n"
       "format = 1   # the version\n"
       "colour = \"red\"\n"
       "\n"
@@ -121,6 +121,7 @@ TEST(PlotFile, AHandEditedFileOpens) {
       "x1 = -4                  # numbers without quotes are texts too\n"
       "x2 = 4.5\n"
       "distance = 1e1\n"
+      "bound-y2 = \"\"\"2\"\"\"\"\"  # ends in two quotes ž\n"
       "comment = \"mine\"\n"
       "\n"
       "[view]\n"
@@ -142,20 +143,19 @@ TEST(PlotFile, AHandEditedFileOpens) {
   expected.Texts.X1 = "-4";
   expected.Texts.X2 = "4.5";
   expected.Texts.D = "10";
+  expected.Texts.BoundY2 = "2\"\"";
   expected.TopEdgeGiven = false;
   expected.HiddenLines = true;
   expected.MeshDivisions = 80;
   expected.Functions = {{"0", false}};
   expected.Parameters = {{"t", "0", "-10", "10"}};
   EXPECT_TRUE(reading.Settings == expected) << PlotFileText(reading.Settings);
-  std::vector<std::string> warnings = reading.Warnings;
-  std::sort(warnings.begin(), warnings.end());
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "line 10: unknown key 'comment' in [panel], ignored",
-                          "line 21: unknown key 'speed' in [[parameters]], ignored",
-                          "line 23: unknown key 'extras', ignored",
-                          "line 3: unknown key 'colour', ignored",
-                      }));
+  EXPECT_EQ(reading.Warnings, (std::vector<std::string>{
+                                  "line 3: unknown key 'colour', ignored",
+                                  "line 11: unknown key 'comment' in [panel], ignored",
+                                  "line 22: unknown key 'speed' in [[parameters]], ignored",
+                                  "line 24: unknown key 'extras', ignored",
+                              }));
 }
 
 TEST(PlotFile, ManyUnknownKeysGiveFewWarnings) {
@@ -184,6 +184,14 @@ TEST(PlotFile, RefusesBadTextsWithTheirLine) {
       {"NUL by escape", "[panel]\nx1 = \"1\\u0000\"\n", "line 2: 'x1' holds a NUL character"},
       {"not UTF-8", "[panel]\n\nfunction = \"\xff\"\n", "line 3: bytes that are not UTF-8 text"},
       {"binary", "\x89PNG\r\n\x1a\n", "line 1: bytes that are not UTF-8 text"},
+      // TOML allows it only in texts and comments; the library's own check of it is unsafe.
+      {"Czech outside quotes", "[panel]\nfunction = ní nulou\n",
+       "line 2: a character that is not ASCII outside quotes and comments"},
+      // Found by the fuzzer: the parser asked whether "í" is blank, and reached undefined
+      // behaviour.
+      {"Czech after a number and a quote", "[panel]\nx1 = 81\"9í n\n", "line 2: column "},
+      {"Czech after a text's closing quotes", "[panel]\nx1 = \"\"\"1\"\"\"\"\"ž\n",
+       "line 2: a character that is not ASCII outside quotes and comments"},
       {"dotted keys nested a hundred thousand deep", "x = 1\n" + deepDots + " = 1\n",
        "line 2: keys nested deeper than a plot file can be (more than 1024 dots outside the "
        "texts)"},
