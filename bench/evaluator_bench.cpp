@@ -1,12 +1,15 @@
 // The evaluator against the same functions compiled as C++ and against muparser, over a
-// 40 x 40 grid. Before anything is timed, the three must agree at every point.
+// 40 x 40 grid, a point at a time and the whole grid in one call (muparser's bulk mode). Before
+// anything is timed, they must agree at every point.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench_support.h"
@@ -116,6 +119,87 @@ std::string Disagreement(const FunctionCase& c, Native native) {
   return {};
 }
 
+// The whole grid in one call.
+struct OursBulk {
+  TDraw3D draw;
+  TPostfixProgram program;
+  std::string error;
+  std::vector<double> xs, ys;
+
+  OursBulk(const char* text, const std::vector<GridPoint>& grid) {
+    BuildPostfix(draw, text, error, program);
+    for (const GridPoint& p : grid) {
+      xs.push_back(p.X);
+      ys.push_back(p.Y);
+    }
+  }
+  // Empty, or what failed.
+  std::string operator()(double* out) {
+    const PointColumns points{
+        .Xs = xs.data(), .Ys = ys.data(), .Count = static_cast<int>(xs.size())};
+    const PointsOutcome outcome = EvaluatePostfixAt(draw, program, points, out);
+    if (outcome.Evaluated == points.Count) return {};
+    return outcome.Error != nullptr ? outcome.Error : "a fault";
+  }
+};
+
+struct MuParserBulk {
+  mu::Parser parser;
+  std::vector<double> xs, ys;
+
+  MuParserBulk(const char* text, const std::vector<GridPoint>& grid) {
+    for (const GridPoint& p : grid) {
+      xs.push_back(p.X);
+      ys.push_back(p.Y);
+    }
+    parser.DefineVar("x", xs.data());
+    parser.DefineVar("y", ys.data());
+    parser.DefineConst("pi", kPi);
+    parser.SetExpr(text);
+  }
+  std::string operator()(double* out) {
+    parser.Eval(out, static_cast<int>(xs.size()));
+    return {};
+  }
+};
+
+// Empty when the bulk evaluations give what ours gives a point at a time: the very same
+// values for ours, and within a few units in the last place for muparser's.
+std::string BulkDisagreement(const FunctionCase& c) {
+  const std::vector<GridPoint> grid = CaseGrid(c);
+  Ours ours(c.ours);
+  OursBulk oursBulk(c.ours, grid);
+  MuParserBulk muparser(c.muparser, grid);
+  std::vector<double> bulk(grid.size()), mu(grid.size());
+  if (std::string failed = oursBulk(bulk.data()); !failed.empty()) return failed;
+  muparser(mu.data());
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    const double single = ours(grid[i].X, grid[i].Y);
+    const double scale = std::max(1.0, std::fabs(single));
+    if (std::memcmp(&single, &bulk[i], sizeof single) != 0 ||
+        std::fabs(single - mu[i]) > 1e-13 * scale) {
+      char text[256];
+      std::snprintf(text, sizeof text, "bulk disagrees at (%g, %g): %.17g, ours %.17g, mu %.17g",
+                    grid[i].X, grid[i].Y, single, bulk[i], mu[i]);
+      return text;
+    }
+  }
+  return {};
+}
+
+template <class Bulk>
+void TimeBulk(benchmark::State& state, const FunctionCase& c) {
+  const std::vector<GridPoint> grid = CaseGrid(c);
+  Bulk bulk(std::is_same_v<Bulk, OursBulk> ? c.ours : c.muparser, grid);
+  std::vector<double> out(grid.size());
+  for (auto _ : state) {
+    bulk(out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(grid.size()));
+}
+
 template <class Evaluate>
 void TimeOverGrid(benchmark::State& state, const FunctionCase& c, Evaluate& evaluate) {
   const std::vector<GridPoint> grid = CaseGrid(c);
@@ -156,6 +240,21 @@ void RegisterCase(const FunctionCase& c) {
                                              if (!checked(state)) return;
                                              MuParser muparser(c.muparser);
                                              TimeOverGrid(state, c, muparser);
+                                           }));
+  auto bulkChecked = [&c](benchmark::State& state) {
+    std::string problem = Disagreement(c, Native{});
+    if (problem.empty()) problem = BulkDisagreement(c);
+    if (!problem.empty()) state.SkipWithError(problem.c_str());
+    return problem.empty();
+  };
+  WithMinimum(benchmark::RegisterBenchmark((prefix + "ours_bulk").c_str(),
+                                           [&c, bulkChecked](benchmark::State& state) {
+                                             if (bulkChecked(state)) TimeBulk<OursBulk>(state, c);
+                                           }));
+  WithMinimum(benchmark::RegisterBenchmark((prefix + "muparser_bulk").c_str(),
+                                           [&c, bulkChecked](benchmark::State& state) {
+                                             if (bulkChecked(state))
+                                               TimeBulk<MuParserBulk>(state, c);
                                            }));
 }
 

@@ -6,6 +6,7 @@
 // operator after them, squares as one product); the walk shares its arithmetic (the same
 // library functions, IntPower, Factorial) but none of its shortcuts, so a difference is a
 // shortcut that changed a result, an error text or a fault.
+// The evaluation of all the points in one call is compared with the evaluations one by one.
 //
 // An input that starts with a zero byte is no text but a program as it is handed to the
 // evaluator, item by item: any op byte, and after a '$' a byte choosing its value. It may lack
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -297,11 +299,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (compiled && !raw) CheckProgramShape(program);
   const TPostfixProgram before = program;
 
-  for (const Point& point : kPoints) {
+  Outcome outcomes[std::size(kPoints)];
+  for (std::size_t at = 0; at < std::size(kPoints); ++at) {
+    const Point& point = kPoints[at];
+    Outcome& outcome = outcomes[at];
     draw->VarX = point.x;
     draw->VarY = point.y;
     const std::string handedIn = errorText;
-    Outcome outcome;
     try {
       outcome.value = EvaluatePostfix(*draw, program, errorText, outcome.failedItem);
       if (!errorText.empty()) {
@@ -335,6 +339,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outcome.kind == Outcome::kFault) FUZZ_CHECK(outcome.fault == walked.fault);
     if (outcome.kind == Outcome::kValue) {
       FUZZ_CHECK(std::memcmp(&outcome.value, &walked.value, sizeof(double)) == 0);
+    }
+  }
+  // All the points in one call: each point's value, up to the first point that fails, and there
+  // the same error at the same item, or the same fault.
+  if (compiled) {
+    double xs[std::size(kPoints)];
+    double ys[std::size(kPoints)];
+    for (std::size_t at = 0; at < std::size(kPoints); ++at) {
+      xs[at] = kPoints[at].x;
+      ys[at] = kPoints[at].y;
+    }
+    double values[std::size(kPoints)];
+    const PointColumns points{.Xs = xs, .Ys = ys, .Count = static_cast<int>(std::size(kPoints))};
+    const PointsOutcome many = EvaluatePostfixAt(*draw, program, points, values);
+    int at = 0;
+    while (at < points.Count && outcomes[at].kind == Outcome::kValue) {
+      FUZZ_CHECK(at < many.Evaluated);
+      FUZZ_CHECK(std::memcmp(&values[at], &outcomes[at].value, sizeof(double)) == 0);
+      ++at;
+    }
+    FUZZ_CHECK(many.Evaluated == at);
+    if (at < points.Count) {
+      const Outcome& failed = outcomes[at];
+      FUZZ_CHECK(many.Faulted == (failed.kind == Outcome::kFault));
+      if (many.Faulted) {
+        FUZZ_CHECK(many.Fault == failed.fault);
+      } else {
+        FUZZ_CHECK(failed.errorText == many.Error);
+        FUZZ_CHECK(failed.failedItem == many.FailedItem);
+      }
     }
   }
   // Evaluation only reads the program.

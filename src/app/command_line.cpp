@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "animation.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
 #include "number_text.h"
+#include "parameters.h"
 #include "plot_file.h"
 #include "plot_run.h"
 #include "printable_text.h"
@@ -90,6 +92,19 @@ std::vector<Option> Options() {
   options.push_back({"axes", false,
                      "Draw the box of the domain and of the z values evaluated, with labelled "
                      "ticks on three of its edges."});
+  options.push_back(
+      {"animate", true,
+       "Write an animation: <sweep> is <letter>=<from>:<to>:<frames>, the parameter swept evenly "
+       "from "
+       "<from> to <to> in 1 to 10000 frames. --render FILE.gif writes one looping GIF; a "
+       "--render name with %d (or %03d, ...) writes numbered PNG or SVG files from 1."});
+  options.push_back({"fps", true,
+                     "Frames a second of the animated GIF, a whole number from 1 to 50 (the GIF "
+                     "counts whole hundredths of a second between frames). Default: 25."});
+  options.push_back({"set", true,
+                     "Give a parameter of the function its value: <letter>=<number>, the letter "
+                     "one of k, t, r, s, n, the number read as a field is read. Repeatable; a "
+                     "parameter not set is 0."});
   return options;
 }
 
@@ -137,8 +152,11 @@ std::string HelpText(const std::vector<Option>& options) {
     if (option.takesValue)
       name += option.name == "render" || option.name == "plot" || option.name == "save-plot"
                   ? " <file>"
-              : option.name == "mesh" ? " <n>"
-                                      : " <text>";
+              : option.name == "mesh"    ? " <n>"
+              : option.name == "set"     ? " <letter>=<number>"
+              : option.name == "animate" ? " <sweep>"
+              : option.name == "fps"     ? " <n>"
+                                         : " <text>";
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -194,9 +212,11 @@ void WarnOfFieldsNotNumbers(std::map<std::string, std::string>& values, std::ost
   }
 }
 
-// The command line as given: the last value of each option, and the arguments that are none.
+// The command line as given: the last value of each option, every value of each in order, and
+// the arguments that are none.
 struct ParsedCommandLine {
   std::map<std::string, std::string> values;  // flags map to ""
+  std::map<std::string, std::vector<std::string>> everyValue;
   std::vector<std::string> positional;
 };
 
@@ -246,6 +266,7 @@ std::string ParseArguments(const std::vector<std::string>& arguments,
     } else {
       const Option& option = options[static_cast<std::size_t>(found - kFirstLongOption)];
       parsed.values[option.name] = option.takesValue ? optarg : "";
+      parsed.everyValue[option.name].push_back(parsed.values[option.name]);
     }
   }
   for (int i = optind; i < argc; ++i)
@@ -277,6 +298,96 @@ int MeshDivisionsOf(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value <= kMaxMeshDivisions ? value : 0;
+}
+
+// The parameters from every --set in turn, a later one for the same letter winning. Returns
+// the error text, empty when every text was good; a value read other than typed adds its
+// warning to warnings.
+std::string ReadParameterSettings(const std::vector<std::string>& settings, ParameterValues& values,
+                                  std::string& warnings) {
+  for (const std::string& setting : settings) {
+    const int index = setting.size() >= 2 && setting[1] == '=' ? ParameterIndex(setting[0]) : -1;
+    if (index < 0)
+      return "--set takes <letter>=<number> with the letter one of k, t, r, s, n, not '" + setting +
+             "'";
+    const std::string text = setting.substr(2);
+    try {
+      const ParsedNumber number = ParseNumber(text);
+      values[static_cast<std::size_t>(index)] = number.Value;
+      if (number.ErrorPos != 0)
+        warnings += "graph3d: warning: --set '" + setting + "' is read as " + setting[0] + '=' +
+                    FormatNumber(number.Value) + '\n';
+    } catch (const FloatFault& fault) {
+      return "--set '" + setting + "': " + fault.what();
+    }
+  }
+  return {};
+}
+
+// The sweep, the kind of animation by the --render name, and its speed. Returns what is wrong,
+// empty when all is good.
+std::string ReadAnimationOptions(ParsedCommandLine& parsed, const std::string& path,
+                                 ParameterSweep& sweep, AnimationTarget& target) {
+  std::string error = ParseSweep(parsed.values["animate"], sweep);
+  if (!error.empty()) return error;
+  std::string ending = path.substr(std::min(path.size(), path.rfind('.')));
+  for (char& c : ending)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == ".gif") {
+    target.Format = AnimationFormat::kGif;
+    target.GifPath = path;
+  } else if ((ending == ".png" || ending == ".svg") && ParseFrameNames(path, target.Names)) {
+    target.Format = ending == ".png" ? AnimationFormat::kPngFiles : AnimationFormat::kSvgFiles;
+  } else {
+    return "--animate writes one GIF (--render FILE.gif) or numbered files, by a name with one "
+           "%d or %03d (up to %09d) that ends in .png or .svg (--render 'frame-%03d.png'), not "
+           "'" +
+           path + "'";
+  }
+  if (parsed.values.count("fps") != 0) {
+    const std::string& fps = parsed.values["fps"];
+    int value = 0;
+    for (const char c : fps)
+      value = c >= '0' && c <= '9' && value <= kMaxFramesPerSecond ? value * 10 + (c - '0') : -1;
+    if (fps.empty() || value < 1 || value > kMaxFramesPerSecond)
+      return "--fps takes a whole number from 1 to " + std::to_string(kMaxFramesPerSecond) +
+             ", not '" + fps + "'";
+    if (target.Format != AnimationFormat::kGif)
+      return "--fps sets the speed of an animated GIF: numbered files have none";
+    target.FramesPerSecond = value;
+  }
+  return {};
+}
+
+// The animation's frames written in turn. A frame that fails ends it as a single picture's run
+// ends: its text first, then which frame and value, the frames before it written.
+int Animate(const PanelTexts& texts, const RenderOptions& options, const ParameterSweep& sweep,
+            const AnimationTarget& target, std::map<std::string, std::string>& values,
+            const std::string& parameterWarnings, std::ostream& errors) {
+  const AnimationResult result = WriteAnimation(texts, options, sweep, target);
+  const char letter = kParameterLetters[static_cast<std::size_t>(sweep.Parameter)];
+  const std::string frame = "frame " + std::to_string(result.FailedFrame + 1) + " of " +
+                            std::to_string(sweep.Frames) + ", " + letter + '=' +
+                            FormatNumber(result.FailedValue);
+  const std::string written =
+      result.FramesWritten == 0 ? "no frame is written"
+      : result.FramesWritten == 1
+          ? "frame 1 is written"
+          : "frames 1 to " + std::to_string(result.FramesWritten) + " are written";
+  if (result.Ending == AnimationEnding::kFrameFailed) {
+    errors << result.Outcome.Text << '\n'
+           << "graph3d: stopped at " << frame << "; " << written << '\n';
+    if (result.Outcome.Ending == RenderEnding::kError) Explain(result.Outcome.Report, errors);
+  }
+  WarnOfFieldsNotNumbers(values, errors);
+  errors << parameterWarnings;
+  if (result.Ending == AnimationEnding::kWriteFailed) {
+    errors << "graph3d: cannot write '" << result.FailedPath << "': " << result.Why;
+    if (result.FailedFrame >= 0) errors << " (" << frame << "; " << written << ')';
+    errors << '\n';
+    return kExitBadCommand;
+  }
+  return result.Ending == AnimationEnding::kWritten ? kExitDrawn : kExitRunStopped;
 }
 
 }  // namespace
@@ -315,8 +426,20 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   }
   const std::string path = isSet("render") ? parsed.values["render"] : std::string();
 
+  const bool animate = isSet("animate");
+  ParameterSweep sweep;
+  AnimationTarget target;
   const PictureKind kind = isSet("render") ? KindOfPath(path) : PictureKind::kPng;
-  if (kind == PictureKind::kUnknown) {
+  if (animate) {
+    const std::string animationError = ReadAnimationOptions(parsed, path, sweep, target);
+    if (!animationError.empty()) {
+      errors << "graph3d: " << animationError << "\nTry --help.\n";
+      return kExitBadCommand;
+    }
+  } else if (isSet("fps")) {
+    errors << "graph3d: --fps sets the speed of an animation: it needs --animate\nTry --help.\n";
+    return kExitBadCommand;
+  } else if (kind == PictureKind::kUnknown) {
     errors << "graph3d: cannot tell the picture's kind from '" << path
            << "': the file name must end in .png or .svg\nTry --help.\n";
     return kExitBadCommand;
@@ -355,6 +478,34 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   if (isSet("mesh")) settings.MeshDivisions = meshDivisions;
   if (isSet("hidden-lines")) settings.HiddenLines = true;
   if (isSet("axes")) settings.Axes = true;
+  // The file's parameters, then --set's over them; the file keeps each value's text.
+  ParameterValues parameters = {};
+  for (const ParameterSetting& parameter : settings.Parameters) {
+    try {
+      parameters[static_cast<std::size_t>(ParameterIndex(parameter.Name[0]))] =
+          ParseNumber(parameter.Value).Value;
+    } catch (const FloatFault& fault) {
+      errors << "graph3d: parameter " << parameter.Name << " of the plot file: " << fault.what()
+             << '\n';
+      return kExitBadCommand;
+    }
+  }
+  std::string parameterWarnings;
+  const std::string settingError =
+      ReadParameterSettings(parsed.everyValue["set"], parameters, parameterWarnings);
+  if (!settingError.empty()) {
+    errors << "graph3d: " << settingError << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+  for (const std::string& setting : parsed.everyValue["set"]) {
+    const std::string name(1,
+                           kParameterLetters[static_cast<std::size_t>(ParameterIndex(setting[0]))]);
+    auto kept = std::find_if(settings.Parameters.begin(), settings.Parameters.end(),
+                             [&name](const ParameterSetting& p) { return p.Name == name; });
+    if (kept == settings.Parameters.end())
+      kept = settings.Parameters.insert(settings.Parameters.end(), ParameterSetting{name});
+    kept->Value = setting.substr(2);
+  }
 
   if (isSet("save-plot")) {
     const std::string plotPath = parsed.values["save-plot"];
@@ -376,12 +527,16 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
+  renderOptions.Plot.Parameters = parameters;
+  if (animate)
+    return Animate(texts, renderOptions, sweep, target, parsed.values, parameterWarnings, errors);
 
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
   const RenderOutcome outcome = Render(*draw, texts, renderOptions);
   if (!outcome.Text.empty()) errors << outcome.Text << '\n';
   if (outcome.Ending == RenderEnding::kError) Explain(outcome.Report, errors);
   WarnOfFieldsNotNumbers(parsed.values, errors);
+  errors << parameterWarnings;
 
   std::string why;
   const bool written = kind == PictureKind::kSvg ? WriteTextFile(SvgText(vector), path, why)

@@ -443,6 +443,11 @@ bool TControl_Panel::ProcessMessages() {
   return !ending_;
 }
 
+// The window stays live, and Exit ends the program, before the first curve is drawn too.
+bool TControl_Panel::ProcessMessagesWhilePreparing() {
+  return ProcessMessages();
+}
+
 void TControl_Panel::ShowError(const std::string& text) {
   // The box opens over the image as it is: cleared, when the error comes before any curve.
   draw3D_->PresentChanges();

@@ -66,6 +66,7 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   void ShowViewWindow() override;
   void RepaintImage() override;
   bool ProcessMessages() override;
+  bool ProcessMessagesWhilePreparing() override;
   void ShowError(const std::string& text) override;
   // The box with the English explanation beneath its text; afterwards the function field has
   // the focus, the failing characters selected.

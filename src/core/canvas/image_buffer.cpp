@@ -9,7 +9,8 @@ void ImageBuffer::Resize(int width, int height) {
   height_ = height > 0 ? height : 0;
   bytesPerLine_ = (width_ * 3 + 3) / 4 * 4;
   // The same size again keeps the block as it is: a render per frame need not touch it twice.
-  bytes_.resize(static_cast<std::size_t>(bytesPerLine_) * height_);
+  const std::size_t size = static_cast<std::size_t>(bytesPerLine_) * height_;
+  if (size != bytes_.size()) bytes_ = PageBlock(size);
   changedCount_ = 0;
   MarkChanged(0, 0, width_ - 1, height_ - 1);
 }

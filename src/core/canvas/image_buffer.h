@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "page_block.h"
+
 namespace graph3d {
 
 // A block of pixels; empty when Width or Height is zero.
@@ -54,7 +56,7 @@ class ImageBuffer {
   int width_ = 0;
   int height_ = 0;
   int bytesPerLine_ = 0;
-  std::vector<std::uint8_t> bytes_;
+  PageBlock bytes_;
   std::array<Box, kMostBoxes> changed_{};
   int changedCount_ = 0;
 };

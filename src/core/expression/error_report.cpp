@@ -163,7 +163,9 @@ const char* FunctionLanguageAccount() {
   return R"(The function language: f(x,y) in letters of any case, without blanks.
   Numbers     digits with at most one decimal point, '.' or ','; no exponent
               (1.5, 2,5, 0.25; not .5, 5. or 1e5)
-  Variables   x and y; z, k, t, r, s and n are accepted and read 0
+  Variables   x and y; z reads 0
+  Parameters  k, t, r, s and n: 0 unless given a value ("Parameters..." in the
+              view's menu, --set k=1.5 on the command line)
   Constant    pi
   Operators   + - * / ^, each grouping from the left: 2^3^2 is (2^3)^2 = 64;
               ^ binds tightest, then * and /, then + and -

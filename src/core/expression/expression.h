@@ -6,11 +6,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "draw_state.h"
+#include "float_fault.h"
 
 namespace graph3d {
 
@@ -109,6 +111,34 @@ double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std:
 // (kProgramSize when a program without an end marker ran out), or -1 when none did.
 double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std::string& errorText,
                        int& failedItem);
+
+// Points at which a program is evaluated together: point i is (Xs[i * XStride], Ys[i * YStride]);
+// a stride of 0 gives every point the same coordinate.
+struct PointColumns {
+  const double* Xs = nullptr;
+  std::ptrdiff_t XStride = 1;
+  const double* Ys = nullptr;
+  std::ptrdiff_t YStride = 1;
+  int Count = 0;
+};
+
+// How an evaluation at many points ended: the points before the first that failed (all of them
+// when none did) and, at that point, the error text and failed item as EvaluatePostfix sets
+// them, or the fault it raised there.
+struct PointsOutcome {
+  int Evaluated = 0;
+  const char* Error = nullptr;
+  int FailedItem = -1;
+  bool Faulted = false;
+  FaultKind Fault = FaultKind::Overflow;
+};
+
+// The program at each point in turn, the other variables from draw: the values, errors and
+// faults of EvaluatePostfix at each point, up to the first point that fails, with the program
+// read once for many points. values receives the value at each point before that one. For a
+// program without a conversion error.
+PointsOutcome EvaluatePostfixAt(const TDraw3D& draw, const TPostfixProgram& program,
+                                const PointColumns& points, double* values);
 
 // Where the evaluation error errorText, arisen at failedItem, lies in the typed text the
 // program was converted from: the operator or function that failed; for a surplus of values,

@@ -7,6 +7,7 @@
 // here, at every grid point.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -134,187 +135,212 @@ constexpr char kNotBinary[] = "";
   }
 }
 
+// x := f(x) for the functions of one argument; null, or the error text of the domain test.
+// x is finite.
+template <std::uint8_t kCode>
+[[gnu::always_inline]] inline const char* Function(double& x) {
+  if constexpr (kCode == kCodeUnaryMinus) {
+    x = -x;
+  } else if constexpr (kCode == kCodeSin) {
+    x = CheckedValue(std::sin(x));
+  } else if constexpr (kCode == kCodeCos) {
+    x = CheckedValue(std::cos(x));
+  } else if constexpr (kCode == kCodeExp) {
+    x = CheckedValue(std::exp(x));
+  } else if constexpr (kCode == kCodeLn) {
+    if (x <= kThreshold) return kErrorLogArgument;
+    x = CheckedValue(std::log(x));
+  } else if constexpr (kCode == kCodeArctan) {
+    x = CheckedValue(std::atan(x));
+  } else if constexpr (kCode == kCodeTan) {
+    const double cosine = std::cos(x);
+    if (std::fabs(cosine) <= kThreshold) return kErrorTangent;
+    x = StoreDouble(CheckedDivide(std::sin(x), cosine));
+  } else if constexpr (kCode == kCodeSqr) {
+    x = StoreDouble(static_cast<long double>(x) * x);
+  } else if constexpr (kCode == kCodeSqrt) {
+    if (x < 0.0) return kErrorSqrtArgument;
+    x = CheckedValue(std::sqrt(x));
+  } else if constexpr (kCode == kCodeAbs) {
+    x = std::fabs(x);
+  } else if constexpr (kCode == kCodeArcsin) {
+    if (std::fabs(x) > 1.0) return kErrorArcsinArgument;
+    if (x == 1.0) {
+      x = kHalfPi;
+    } else if (x == -1.0) {
+      x = -kHalfPi;
+    } else {
+      x = StoreDouble(ArcsinFormula(x));
+    }
+  } else if constexpr (kCode == kCodeArccos) {
+    if (std::fabs(x) > 1.0) return kErrorArccosArgument;
+    if (x == 1.0) {
+      x = 0.0;
+    } else if (x == -1.0) {
+      x = kPi;
+    } else {
+      x = StoreDouble(static_cast<long double>(kHalfPi) - ArcsinFormula(x));
+    }
+  } else {
+    static_assert(kCode == kCodeFactorial);
+    if (x < 0.0 || x != std::trunc(x)) return kErrorFactorialArgument;
+    x = Factorial(RoundToInt32(x));
+  }
+  return nullptr;
+}
+
+// The evaluation stack: every value on it is a finite double (each push is checked), so an
+// operator reads its operands in place and overwrites the lower one.
+struct Stack {
+  double values[kProgramSize];  // each item pushes at most one value
+  double* next = values;        // above the top value
+
+  bool Empty() const { return next == values; }
+  std::ptrdiff_t Size() const { return next - values; }
+};
+
+// The top value through a function, which needs one.
+template <std::uint8_t kCode>
+[[gnu::always_inline]] inline const char* ApplyFunction(Stack& stack) {
+  if (stack.Empty()) return kErrorEvalBadExpression;
+  return Function<kCode>(stack.next[-1]);
+}
+
+// A binary operator's item: the right operand is popped, the left one takes the result. Any
+// other byte is none a conversion produces.
+[[gnu::always_inline]] inline const char* ApplyOperator(std::uint8_t op, Stack& stack) {
+  if (stack.Size() < 2) return kErrorEvalBadExpression;
+  const char* error = ApplyBinary(op, stack.next[-2], stack.next[-1]);
+  if (error == kNotBinary) return kErrorEvalBadExpression;
+  if (error == nullptr) --stack.next;
+  return error;
+}
+
+// An operand, checked as StoreDouble checks what it stores. When a binary operator follows it,
+// it is not pushed at all: the operator takes it as its right operand straight away, which is
+// what pushing and popping it would come to; item then moves on to the operator.
+template <bool kEndMarkerLast>
+[[gnu::always_inline]] inline const char* PushOperand(double operand, const TPostfixItem*& item,
+                                                      const TPostfixItem* end, Stack& stack) {
+  operand = CheckedValue(operand);
+  // Followed by a number and a binary operator (x^2, x/2, 2*pi): the operator combines the
+  // two at once and only its result is pushed. A number is not an end marker, so with one
+  // last the operator's item is still inside the program.
+  if ((kEndMarkerLast || end - item > 2) && item[1].Op == '$') {
+    // The number is checked even when no operator follows: it is the next item and would
+    // fault the same way one step later, with nothing in between.
+    const char* error = ApplyBinary(item[2].Op, operand, CheckedValue(item[1].Value));
+    if (error != kNotBinary) {
+      item += 2;  // the number and the operator are done
+      if (error == nullptr) *stack.next++ = operand;
+      return error;
+    }
+  }
+  if (!stack.Empty() && (kEndMarkerLast || item + 1 != end)) {
+    const char* error = ApplyBinary(item[1].Op, stack.next[-1], operand);
+    if (error != kNotBinary) {
+      ++item;  // the operator is done
+      return error;
+    }
+  }
+  *stack.next++ = operand;
+  return nullptr;
+}
+
+// The end of the program: one value must be left, neither missing operands nor a surplus.
+[[gnu::always_inline]] inline const char* Finish(const Stack& stack, double& result) {
+  if (stack.Size() != 1) return kErrorEvalBadExpression;
+  result = stack.values[0];
+  return nullptr;
+}
+
 // Null on success, otherwise the error text; result is set only on success, item only on an
 // error: the item the error arose at, or the end of a program without an end marker. Inlined
 // into its callers: the call would cost as much as a short function's items.
-//
-// One flat switch, and the operands addressed in place: every value on the stack is a finite double
-// (each push is checked), so an operator reads its operands and overwrites the lower one. An
-// operand followed by a binary operator is not pushed at all: the operator takes it as its right
-// operand straight away, which is what pushing and popping it would come to.
 template <bool kEndMarkerLast>
 [[gnu::always_inline]] inline const char* Run(const TDraw3D& draw, const TPostfixProgram& program,
                                               double& result, const TPostfixItem*& item) {
-  double stack[kProgramSize];  // each item pushes at most one value
-  double* next = stack;        // above the top value
+  Stack stack;
   const TPostfixItem* const end = program.data() + program.size();
-
   for (item = program.data(); kEndMarkerLast || item != end; ++item) {
-    double operand;
+    const char* error;
     switch (item->Op) {
       case '%':
-        if (next != stack + 1) return kErrorEvalBadExpression;  // missing operands or a surplus
-        result = stack[0];
-        return nullptr;
-
-      // Operands: handled after the switch.
+        return Finish(stack, result);
       case '$':
-        operand = item->Value;
+        error = PushOperand<kEndMarkerLast>(item->Value, item, end, stack);
         break;
       case 'X':
-        operand = draw.VarX;
+        error = PushOperand<kEndMarkerLast>(draw.VarX, item, end, stack);
         break;
       case 'Y':
-        operand = draw.VarY;
+        error = PushOperand<kEndMarkerLast>(draw.VarY, item, end, stack);
         break;
       case 'Z':
-        operand = draw.VarZ;
+        error = PushOperand<kEndMarkerLast>(draw.VarZ, item, end, stack);
         break;
       case 'K':
-        operand = draw.VarK;
+        error = PushOperand<kEndMarkerLast>(draw.VarK, item, end, stack);
         break;
       case 'T':
-        operand = draw.VarT;
+        error = PushOperand<kEndMarkerLast>(draw.VarT, item, end, stack);
         break;
       case 'R':
-        operand = draw.VarR;
+        error = PushOperand<kEndMarkerLast>(draw.VarR, item, end, stack);
         break;
       case 'S':
-        operand = draw.VarS;
+        error = PushOperand<kEndMarkerLast>(draw.VarS, item, end, stack);
         break;
       case 'N':
-        operand = draw.VarN;
+        error = PushOperand<kEndMarkerLast>(draw.VarN, item, end, stack);
         break;
-
-      // Functions: x is the argument and the place of the result.
       case kCodeUnaryMinus:
-        if (next == stack) return kErrorEvalBadExpression;
-        next[-1] = -next[-1];
-        continue;
+        error = ApplyFunction<kCodeUnaryMinus>(stack);
+        break;
       case kCodeSin:
-        if (next == stack) return kErrorEvalBadExpression;
-        next[-1] = CheckedValue(std::sin(next[-1]));
-        continue;
+        error = ApplyFunction<kCodeSin>(stack);
+        break;
       case kCodeCos:
-        if (next == stack) return kErrorEvalBadExpression;
-        next[-1] = CheckedValue(std::cos(next[-1]));
-        continue;
+        error = ApplyFunction<kCodeCos>(stack);
+        break;
       case kCodeExp:
-        if (next == stack) return kErrorEvalBadExpression;
-        next[-1] = CheckedValue(std::exp(next[-1]));
-        continue;
-      case kCodeLn: {
-        if (next == stack) return kErrorEvalBadExpression;
-        double& x = next[-1];
-        if (x <= kThreshold) return kErrorLogArgument;
-        x = CheckedValue(std::log(x));
-        continue;
-      }
+        error = ApplyFunction<kCodeExp>(stack);
+        break;
+      case kCodeLn:
+        error = ApplyFunction<kCodeLn>(stack);
+        break;
       case kCodeArctan:
-        if (next == stack) return kErrorEvalBadExpression;
-        next[-1] = CheckedValue(std::atan(next[-1]));
-        continue;
-      case kCodeTan: {
-        if (next == stack) return kErrorEvalBadExpression;
-        double& x = next[-1];
-        const double cosine = std::cos(x);
-        if (std::fabs(cosine) <= kThreshold) return kErrorTangent;
-        x = StoreDouble(CheckedDivide(std::sin(x), cosine));
-        continue;
-      }
-      case kCodeSqr: {
-        if (next == stack) return kErrorEvalBadExpression;
-        double& x = next[-1];
-        x = StoreDouble(static_cast<long double>(x) * x);
-        continue;
-      }
-      case kCodeSqrt: {
-        if (next == stack) return kErrorEvalBadExpression;
-        double& x = next[-1];
-        if (x < 0.0) return kErrorSqrtArgument;
-        x = CheckedValue(std::sqrt(x));
-        continue;
-      }
+        error = ApplyFunction<kCodeArctan>(stack);
+        break;
+      case kCodeTan:
+        error = ApplyFunction<kCodeTan>(stack);
+        break;
+      case kCodeSqr:
+        error = ApplyFunction<kCodeSqr>(stack);
+        break;
+      case kCodeSqrt:
+        error = ApplyFunction<kCodeSqrt>(stack);
+        break;
       case kCodeAbs:
-        if (next == stack) return kErrorEvalBadExpression;
-        next[-1] = std::fabs(next[-1]);
-        continue;
-      case kCodeArcsin: {
-        if (next == stack) return kErrorEvalBadExpression;
-        double& x = next[-1];
-        if (std::fabs(x) > 1.0) return kErrorArcsinArgument;
-        if (x == 1.0) {
-          x = kHalfPi;
-        } else if (x == -1.0) {
-          x = -kHalfPi;
-        } else {
-          x = StoreDouble(ArcsinFormula(x));
-        }
-        continue;
-      }
-      case kCodeArccos: {
-        if (next == stack) return kErrorEvalBadExpression;
-        double& x = next[-1];
-        if (std::fabs(x) > 1.0) return kErrorArccosArgument;
-        if (x == 1.0) {
-          x = 0.0;
-        } else if (x == -1.0) {
-          x = kPi;
-        } else {
-          x = StoreDouble(static_cast<long double>(kHalfPi) - ArcsinFormula(x));
-        }
-        continue;
-      }
-      case kCodeFactorial: {
-        if (next == stack) return kErrorEvalBadExpression;
-        double& x = next[-1];
-        if (x < 0.0 || x != std::trunc(x)) return kErrorFactorialArgument;
-        x = Factorial(RoundToInt32(x));
-        continue;
-      }
-
-      // Binary operators: the right operand is popped, the left one takes the result. Any other
-      // byte is none a conversion produces.
-      default: {
-        if (next - stack < 2) return kErrorEvalBadExpression;
-        const char* error = ApplyBinary(item->Op, next[-2], next[-1]);
-        if (error == kNotBinary) return kErrorEvalBadExpression;
-        if (error) return error;
-        --next;
-        continue;
-      }
+        error = ApplyFunction<kCodeAbs>(stack);
+        break;
+      case kCodeArcsin:
+        error = ApplyFunction<kCodeArcsin>(stack);
+        break;
+      case kCodeArccos:
+        error = ApplyFunction<kCodeArccos>(stack);
+        break;
+      case kCodeFactorial:
+        error = ApplyFunction<kCodeFactorial>(stack);
+        break;
+      default:
+        error = ApplyOperator(item->Op, stack);
+        break;
     }
-
-    // An operand, checked as StoreDouble checks what it stores.
-    operand = CheckedValue(operand);
-    // Followed by a number and a binary operator (x^2, x/2, 2*pi): the operator combines the
-    // two at once and only its result is pushed. A number is not an end marker, so with one
-    // last the operator's item is still inside the program.
-    if ((kEndMarkerLast || end - item > 2) && item[1].Op == '$') {
-      // The number is checked even when no operator follows: it is the next item and would
-      // fault the same way one step later, with nothing in between.
-      const char* error = ApplyBinary(item[2].Op, operand, CheckedValue(item[1].Value));
-      if (error != kNotBinary) {
-        item += 2;  // the number and the operator are done
-        if (error) return error;
-        *next++ = operand;
-        continue;
-      }
-    }
-    if (next != stack && (kEndMarkerLast || item + 1 != end)) {
-      const char* error = ApplyBinary(item[1].Op, next[-1], operand);
-      if (error != kNotBinary) {
-        ++item;  // the operator is done
-        if (error) return error;
-        continue;
-      }
-    }
-    *next++ = operand;
+    if (error) return error;
   }
   // A program without an end marker ends with its last item.
-  if (next != stack + 1) return kErrorEvalBadExpression;
-  result = stack[0];
-  return nullptr;
+  return Finish(stack, result);
 }
 
 // |x|^count by repeated squaring; leaving the long double range ends in infinity or zero,
@@ -425,6 +451,185 @@ TextPlace Balanced(const std::string& text, TextPlace place) {
   return place;
 }
 
+// The walk over many points at once: each item applied to a column of values, one per point,
+// so that the program is read once for the lot. Only the points before the first failure
+// matter, and a failure at one point can only move that first failure earlier: a point that
+// fails leaves the walk together with every point after it.
+
+// Points walked together; a column of them stays in the first-level cache.
+constexpr int kColumnLength = 64;
+
+// What a program asks of the stack, whatever the values: how deep it grows, and where it fails
+// for want of operands, with a byte no conversion produces, or with a surplus at its end.
+struct ProgramShape {
+  int Depth = 0;
+  int Items = 0;       // items walked before the end marker (or the whole program)
+  bool Fails = false;  // at item Items, with kErrorEvalBadExpression
+};
+
+ProgramShape ShapeOf(const TPostfixProgram& program) {
+  ProgramShape shape;
+  int size = 0;
+  for (int at = 0; at < kProgramSize; ++at) {
+    const std::uint8_t op = program[at].Op;
+    if (op == '%') {
+      shape.Items = at;
+      shape.Fails = size != 1;
+      return shape;
+    }
+    const int operands = Operands(op);
+    if (operands < 0 || size < operands) {
+      shape.Items = at;
+      shape.Fails = true;
+      return shape;
+    }
+    size += 1 - operands;
+    shape.Depth = std::max(shape.Depth, size);
+  }
+  shape.Items = kProgramSize;
+  shape.Fails = size != 1;
+  return shape;
+}
+
+// The first point of a column at which a step failed, with its error text or fault.
+struct ColumnFailure {
+  const char* Error = nullptr;
+  bool Faulted = false;
+  FaultKind Fault = FaultKind::Overflow;
+};
+
+// Applies step to the points 0 to count - 1 in order; returns the first at which it gave an
+// error text or raised a fault, or count.
+template <class Step>
+[[gnu::always_inline]] inline int EachPoint(int count, ColumnFailure& failure, Step&& step) {
+  int i = 0;
+  try {
+    for (; i < count; ++i) {
+      if (const char* error = step(i)) [[unlikely]] {
+        failure.Error = error;
+        return i;
+      }
+    }
+  } catch (const FloatFault& fault) {
+    failure.Faulted = true;
+    failure.Fault = fault.Kind();
+  }
+  return i;
+}
+
+template <std::uint8_t kCode>
+int FunctionColumn(double* x, int count, ColumnFailure& failure) {
+  return EachPoint(count, failure, [x](int i) { return Function<kCode>(x[i]); });
+}
+
+template <std::uint8_t kOp>
+int BinaryColumn(double* x, const double* y, int count, ColumnFailure& failure) {
+  return EachPoint(count, failure, [x, y](int i) { return Binary<kOp>(x[i], y[i]); });
+}
+
+int OperandColumn(double* column, const double* values, std::ptrdiff_t stride, int count,
+                  ColumnFailure& failure) {
+  return EachPoint(count, failure, [=](int i) -> const char* {
+    column[i] = CheckedValue(values[i * stride]);
+    return nullptr;
+  });
+}
+
+// A value every point shares: checked once, so it fails at the first point or at none.
+int ConstantColumn(double* column, double value, int count, ColumnFailure& failure) {
+  if (EachPoint(1, failure, [&value](int) -> const char* {
+        value = CheckedValue(value);
+        return nullptr;
+      }) == 0)
+    return 0;
+  std::fill(column, column + count, value);
+  return count;
+}
+
+// One item over the first count points of the column stack, top the column above the top
+// value; returns how many points passed it.
+int ItemColumns(const TDraw3D& draw, const TPostfixItem& item, const PointColumns& points,
+                int first, int count, double*& top, ColumnFailure& failure) {
+  double* const x = top - kColumnLength;
+  double* const y = top - kColumnLength;
+  double* const under = top - 2 * kColumnLength;
+  int passed;
+  switch (item.Op) {
+    case '$':
+      passed = ConstantColumn(top, item.Value, count, failure);
+      top += kColumnLength;
+      return passed;
+    case 'X':
+      passed =
+          OperandColumn(top, points.Xs + first * points.XStride, points.XStride, count, failure);
+      top += kColumnLength;
+      return passed;
+    case 'Y':
+      passed =
+          OperandColumn(top, points.Ys + first * points.YStride, points.YStride, count, failure);
+      top += kColumnLength;
+      return passed;
+    case 'Z':
+    case 'K':
+    case 'T':
+    case 'R':
+    case 'S':
+    case 'N': {
+      const double value = item.Op == 'Z'   ? draw.VarZ
+                           : item.Op == 'K' ? draw.VarK
+                           : item.Op == 'T' ? draw.VarT
+                           : item.Op == 'R' ? draw.VarR
+                           : item.Op == 'S' ? draw.VarS
+                                            : draw.VarN;
+      passed = ConstantColumn(top, value, count, failure);
+      top += kColumnLength;
+      return passed;
+    }
+    case kCodeUnaryMinus:
+      return FunctionColumn<kCodeUnaryMinus>(x, count, failure);
+    case kCodeSin:
+      return FunctionColumn<kCodeSin>(x, count, failure);
+    case kCodeCos:
+      return FunctionColumn<kCodeCos>(x, count, failure);
+    case kCodeExp:
+      return FunctionColumn<kCodeExp>(x, count, failure);
+    case kCodeLn:
+      return FunctionColumn<kCodeLn>(x, count, failure);
+    case kCodeArctan:
+      return FunctionColumn<kCodeArctan>(x, count, failure);
+    case kCodeTan:
+      return FunctionColumn<kCodeTan>(x, count, failure);
+    case kCodeSqr:
+      return FunctionColumn<kCodeSqr>(x, count, failure);
+    case kCodeSqrt:
+      return FunctionColumn<kCodeSqrt>(x, count, failure);
+    case kCodeAbs:
+      return FunctionColumn<kCodeAbs>(x, count, failure);
+    case kCodeArcsin:
+      return FunctionColumn<kCodeArcsin>(x, count, failure);
+    case kCodeArccos:
+      return FunctionColumn<kCodeArccos>(x, count, failure);
+    case kCodeFactorial:
+      return FunctionColumn<kCodeFactorial>(x, count, failure);
+    default:
+      break;
+  }
+  // A binary operator: the shape has made sure of two operands.
+  top -= kColumnLength;
+  switch (item.Op) {
+    case '+':
+      return BinaryColumn<'+'>(under, y, count, failure);
+    case '-':
+      return BinaryColumn<'-'>(under, y, count, failure);
+    case '*':
+      return BinaryColumn<'*'>(under, y, count, failure);
+    case '/':
+      return BinaryColumn<'/'>(under, y, count, failure);
+    default:
+      return BinaryColumn<'^'>(under, y, count, failure);
+  }
+}
+
 }  // namespace
 
 double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program,
@@ -436,6 +641,43 @@ double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program,
 double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std::string& errorText,
                        int& failedItem) {
   return Evaluate(draw, program, errorText, failedItem);
+}
+
+PointsOutcome EvaluatePostfixAt(const TDraw3D& draw, const TPostfixProgram& program,
+                                const PointColumns& points, double* values) {
+  PointsOutcome outcome;
+  const ProgramShape shape = ShapeOf(program);
+  std::vector<double> columns(static_cast<std::size_t>(shape.Depth + 1) * kColumnLength);
+  for (int first = 0; first < points.Count; first += kColumnLength) {
+    int count = std::min(kColumnLength, points.Count - first);
+    double* top = columns.data();
+    ColumnFailure failure;
+    int failedItem = -1;
+    for (int at = 0; at < shape.Items && count > 0; ++at) {
+      ColumnFailure itemFailure;
+      const int passed = ItemColumns(draw, program[at], points, first, count, top, itemFailure);
+      if (passed < count) {
+        count = passed;
+        failure = itemFailure;
+        failedItem = at;
+      }
+    }
+    if (shape.Fails && count > 0) {
+      count = 0;
+      failure = {.Error = kErrorEvalBadExpression};
+      failedItem = shape.Items;
+    }
+    std::copy(columns.data(), columns.data() + count, values + first);
+    outcome.Evaluated = first + count;
+    if (failedItem >= 0) {
+      outcome.Error = failure.Error;
+      outcome.FailedItem = failure.Faulted ? -1 : failedItem;
+      outcome.Faulted = failure.Faulted;
+      outcome.Fault = failure.Fault;
+      return outcome;
+    }
+  }
+  return outcome;
 }
 
 // Only the shape of the stack matters here, not its values: each entry remembers the first item

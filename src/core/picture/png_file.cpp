@@ -1,3 +1,5 @@
+#include "png_file.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -8,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "png_file.h"
+#include "output_file.h"
 
 namespace graph3d {
 namespace {
@@ -47,24 +49,6 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::uint8_t* row) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
-}
-
-// The error a failed fclose or write left, or a plain input/output error.
-bool CloseFile(FILE* file, bool written, std::string& why) {
-  const int errorNumber = errno;
-  if (std::fclose(file) != 0 && written) {
-    why = std::strerror(errno);
-    return false;
-  }
-  if (!written) why = std::strerror(errorNumber != 0 ? errorNumber : EIO);
-  return written;
-}
-
-FILE* OpenForWriting(const std::string& path, std::string& why) {
-  errno = 0;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) why = std::strerror(errno);
-  return file;
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
     : projection_(draw),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
-      depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
+      depth_(static_cast<std::size_t>(width_) * height_ * sizeof(float)) {
+  std::fill_n(Depths(), static_cast<std::size_t>(width_) * height_, 0.0f);
   // An eye on the picture plane: there is no depth to speak of.
   if (!(projection_.PlaneDistance() > 0.0)) return;
   // Never zero, so that a point on the limit still has a distance to divide by.
@@ -214,7 +215,7 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
     // Without a branch, so that the compiler can take several pixels at once.
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right) - first + 1;
-    float* span = depth_.data() + static_cast<std::size_t>(y) * width_ + first;
+    float* span = Depths() + static_cast<std::size_t>(y) * width_ + first;
     const double startKey = keyAtOrigin + keyY * y + keyX * first;
     for (int i = 0; i < count; ++i)
       span[i] = std::max(span[i], static_cast<float>(startKey + keyX * i));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw_state.h"
+#include "page_block.h"
 #include "plot_run.h"
 #include "projection.h"
 
@@ -43,7 +44,7 @@ class SurfaceDepth {
   double Key(TPoint3D p) const;
   // Whether a point of key `key` at pixel (x, y), inside the image, is not behind the surface.
   bool Visible(std::int32_t x, std::int32_t y, double key) const {
-    return key * kRelativeTolerance >= depth_[static_cast<std::size_t>(y) * width_ + x];
+    return key * kRelativeTolerance >= Depths()[static_cast<std::size_t>(y) * width_ + x];
   }
   // Whether the surface lies in front of a point at the pixel the point falls on; a point
   // beyond the image or not in front of the eye is not hidden.
@@ -65,7 +66,10 @@ class SurfaceDepth {
   int width_ = 0;
   int height_ = 0;
   double near_ = 0.0;  // cells are clipped where the distance falls below this
-  std::vector<float> depth_;
+  float* Depths() { return reinterpret_cast<float*>(depth_.data()); }
+  const float* Depths() const { return reinterpret_cast<const float*>(depth_.data()); }
+  // On huge pages where the system has them: a page fault or two instead of hundreds.
+  PageBlock depth_;
 };
 
 // Draws each curve with its hidden pixels left out, and reports the visible parts to the

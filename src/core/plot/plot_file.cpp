@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "parameters.h"
 #include "printable_text.h"
 
 // The library whole in this file, reporting parse errors as values: nothing throws out of the
@@ -390,7 +391,7 @@ void ReadParameters(Reader& reader, const toml::node& node, PlotSettings& settin
     for (const auto& [key, value] : table) {
       if (key.str() == "name") {
         const auto* text = value.as_string();
-        const std::string letters = kParameterLetters;
+        const std::string letters(kParameterLetters.begin(), kParameterLetters.end());
         if (text == nullptr || text->get().size() != 1 ||
             letters.find(text->get()[0]) == std::string::npos) {
           reader.Fail(value,

@@ -28,8 +28,6 @@ inline constexpr int kMinPictureSide = 16;
 inline constexpr int kMaxPictureSide = 8192;
 // The panel's function is the first; at most this many in all.
 inline constexpr int kMaxPlotFunctions = 8;
-// The letters the function language reads as parameters.
-inline constexpr char kParameterLetters[] = "ktrsn";
 
 struct ExtraFunctionSetting {
   std::string Text;

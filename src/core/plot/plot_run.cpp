@@ -10,6 +10,7 @@
 #include "axes.h"
 #include "expression.h"
 #include "float_fault.h"
+#include "height_grid.h"
 #include "hidden_lines.h"
 #include "number_text.h"
 #include "projection.h"
@@ -176,16 +177,55 @@ bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// Heights a walk takes rather than evaluating them again: the grid's, or the hidden-line
+// pre-pass's. Either gives what evaluating would: the same value, or the same error or fault.
+struct KnownHeights {
+  HeightGrid* Grid = nullptr;
+  const SurfaceGrid* Surface = nullptr;
+};
+
+enum class Lookup { kUnknown, kHeight, kError };
+
+// The height at a point of the walk, curve and point counted as in the curves of constant x,
+// when it is known at the very same x and y; an error the grid met there comes back as the
+// evaluation would give it, and a fault is raised again.
+Lookup KnownHeight(const KnownHeights& known, const TDraw3D& draw, int curve, int point, double& z,
+                   std::string& errorText, int& failedItem) {
+  if (HeightGrid* grid = known.Grid; grid != nullptr) {
+    // A nested run may have moved the walk onto other points, or another value of a variable.
+    if (curve >= grid->Curves() || point >= grid->Points() ||
+        !SameBits(grid->X(curve), draw.VarX) || !SameBits(grid->Y(point), draw.VarY) ||
+        !grid->Key().SameVariables(draw))
+      return Lookup::kUnknown;
+    if (point < grid->WaitCurve(curve)) {
+      z = grid->Height(curve, point);
+      return Lookup::kHeight;
+    }
+    const GridFailure& failure = grid->Failure();
+    if (failure.Curve != curve || failure.Point != point) return Lookup::kUnknown;
+    if (failure.Error == nullptr) RaiseFault(failure.Fault);
+    errorText = failure.Error;
+    failedItem = failure.FailedItem;
+    return Lookup::kError;
+  }
+  if (known.Surface == nullptr) return Lookup::kUnknown;
+  const TPoint3D* seen = known.Surface->At(curve, point);
+  if (seen == nullptr || !SameBits(seen->X, draw.VarX) || !SameBits(seen->Y, draw.VarY))
+    return Lookup::kUnknown;
+  z = seen->Z;
+  return Lookup::kHeight;
+}
+
 // Walks one family as the run does: each curve evaluated point by point into draw.Curve (and
 // into evaluated, if given) and handed to onCurve, the outer variable advanced, then
 // afterCurve, which may end the family. The run draws and repaints; the hidden-line pre-pass
-// only collects the points. A height the pre-pass evaluated at the very same x and y is taken
-// as it is: evaluating it again would give the same value and would be most of what hidden
-// lines cost. On an error, draw's variables are still those of the failing point.
+// only collects the points. A known height is taken as it is: evaluating it again would give
+// the same value and would be most of what a frame costs. On an error, draw's variables are
+// still those of the failing point.
 template <class OnCurve, class AfterCurve>
 FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
                      std::string& errorText, int& failedItem, const Family& family,
-                     const SurfaceGrid* known, ZRange* evaluated, OnCurve&& onCurve,
+                     const KnownHeights& known, ZRange* evaluated, OnCurve&& onCurve,
                      AfterCurve&& afterCurve) {
   int curves = 0;
   do {
@@ -195,16 +235,13 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
       TPoint3D& point = draw.Curve[count];
       point.X = draw.VarX;
       point.Y = draw.VarY;
-      const TPoint3D* seen = nullptr;
-      if (known != nullptr)
-        seen = family.Across ? known->At(count, curves) : known->At(curves, count);
-      if (seen != nullptr && SameBits(seen->X, point.X) && SameBits(seen->Y, point.Y)) {
-        point.Z = seen->Z;
-      } else {
+      const Lookup lookup =
+          KnownHeight(known, draw, family.Across ? count : curves, family.Across ? curves : count,
+                      point.Z, errorText, failedItem);
+      if (lookup == Lookup::kUnknown)
         point.Z = EvaluatePostfix(draw, program, errorText, failedItem);
-        // The curve in progress is dropped; the completed ones stay on the image.
-        if (!errorText.empty()) return FamilyEnd::kError;
-      }
+      // The curve in progress is dropped; the completed ones stay on the image.
+      if (lookup == Lookup::kError || !errorText.empty()) return FamilyEnd::kError;
       if (evaluated != nullptr) evaluated->Add(point.Z);
       draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
       ++count;
@@ -221,7 +258,7 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
 // it knows, when lines are hidden.
 struct RunDrawing {
   CurveDrawer* Drawer = nullptr;
-  const SurfaceGrid* Known = nullptr;
+  KnownHeights Known;
   const SurfaceDepth* Depth = nullptr;
 };
 
@@ -254,14 +291,18 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
 // The surface for hidden lines: the curves of constant x, walked exactly as the run will walk
 // them, up to the first error or fault. The run meets that same error at the same point and
 // ends there, so what comes before it is all the surface its curves are ever drawn against.
+// Window messages are handled after each curve; ended is set when the program is ending.
 SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
-                           std::string errorText) {
+                           std::string errorText, HeightGrid* heights, PlotHost& host,
+                           bool& ended) {
   SurfaceGrid grid;
   int failedItem = -1;
   try {
-    WalkFamily(
-        draw, bounds, program, errorText, failedItem, kCurvesOfConstantX, nullptr, nullptr,
-        [&](int count) { grid.AddCurve(draw.Curve, count); }, [] { return true; });
+    ended = WalkFamily(
+                draw, bounds, program, errorText, failedItem, kCurvesOfConstantX,
+                KnownHeights{.Grid = heights}, nullptr,
+                [&](int count) { grid.AddCurve(draw.Curve, count); },
+                [&] { return host.ProcessMessagesWhilePreparing(); }) == FamilyEnd::kEnded;
   } catch (const FloatFault&) {
     // The completed curves are the known surface.
   }
@@ -277,19 +318,43 @@ struct HiddenLineRun {
   HiddenLineDrawer Drawer;
 };
 
-[[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(TDraw3D& draw,
-                                                                    PlotBounds& bounds,
-                                                                    const TPostfixProgram& program,
-                                                                    const std::string& errorText,
-                                                                    CurveDrawer* report) {
-  return std::make_unique<HiddenLineRun>(draw, CollectSurface(draw, bounds, program, errorText),
-                                         report);
+// Null when the program is ending.
+[[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(
+    TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program, const std::string& errorText,
+    HeightGrid* heights, PlotHost& host, CurveDrawer* report) {
+  bool ended = false;
+  SurfaceGrid surface = CollectSurface(draw, bounds, program, errorText, heights, host, ended);
+  if (ended) return nullptr;
+  return std::make_unique<HiddenLineRun>(draw, std::move(surface), report);
+}
+
+// Small grids are evaluated by the run itself: starting threads would cost more.
+constexpr std::size_t kThreadedGridPoints = 4096;
+
+// The run's grid of heights, kept or new, as the options say; null for the point by point run.
+std::shared_ptr<HeightGrid> FindGrid(const TDraw3D& draw, const PlotBounds& bounds,
+                                     const CompiledFunction& function,
+                                     const GridSettings& settings) {
+  if (!settings.Cache && settings.Threads == 1) return nullptr;
+  GridSettings used = settings;
+  const auto points = [](double lower, double upper, double step) {
+    const long double count = (static_cast<long double>(upper) - lower) / step + 1.0L;
+    return count > 0.0L && count < 1e6L ? static_cast<std::size_t>(count) : kCurveCapacity;
+  };
+  if (points(bounds.BoundX1, bounds.BoundX2, draw.StepX) *
+          points(bounds.BoundY1, bounds.BoundY2, draw.StepY) <
+      kThreadedGridPoints)
+    used.Threads = 1;
+  return SharedGridCache().Find(GridKey::Of(draw, function.Text, bounds.BoundX1, bounds.BoundX2,
+                                            bounds.BoundY1, bounds.BoundY2),
+                                function.Program, used);
 }
 
 }  // namespace
 
 void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions& options) {
   const RunInputs inputs = ReadPanel(draw, bounds, host);
+  SetParameters(draw, options.Parameters);
   host.ShowViewWindow();
   ClearImage(draw, 255, 255, 255);
   SetWindow(draw, draw.X1, draw.X2, draw.Y1, draw.Y2);
@@ -314,11 +379,19 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   BuildPostfix(draw, function.Text, errorText, function.Program, *function.Places,
                function.ConversionError);
 
-  RunDrawing drawing{.Drawer = options.Drawer};
+  // A conversion error comes back from the first evaluation, with no grid.
+  std::shared_ptr<HeightGrid> heights;
+  if (errorText.empty()) heights = FindGrid(draw, bounds, function, options.Grid);
+
+  RunDrawing drawing{.Drawer = options.Drawer, .Known = {.Grid = heights.get()}};
   std::unique_ptr<HiddenLineRun> hidden;
   if (options.HiddenLines) {
-    hidden = PrepareHiddenLines(draw, bounds, function.Program, errorText, options.Drawer);
-    drawing = {.Drawer = &hidden->Drawer, .Known = &hidden->Surface, .Depth = &hidden->Depth};
+    hidden = PrepareHiddenLines(draw, bounds, function.Program, errorText, heights.get(), host,
+                                options.Drawer);
+    if (!hidden) return;
+    drawing = {.Drawer = &hidden->Drawer,
+               .Known = {.Grid = heights.get(), .Surface = &hidden->Surface},
+               .Depth = &hidden->Depth};
     draw.VarX = bounds.BoundX1;
   }
 

@@ -7,6 +7,8 @@
 
 #include "draw_state.h"
 #include "error_report.h"
+#include "height_grid.h"
+#include "parameters.h"
 
 namespace graph3d {
 
@@ -55,6 +57,9 @@ class PlotHost {
   // Handles every pending window message, then returns. False: the program is ending at
   // once ("Exit"), and the run must stop without drawing anything more.
   virtual bool ProcessMessages() = 0;
+  // The same while the run prepares and presents no curve (the hidden lines' pre-pass); by
+  // default there is nothing to handle.
+  virtual bool ProcessMessagesWhilePreparing() { return true; }
   // The modal "Error" box; returns when it is closed.
   virtual void ShowError(const std::string& text) = 0;
   // The same box, told what the run knows beside the text; by default the text alone.
@@ -93,6 +98,10 @@ struct PlotOptions {
   // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
   // it evaluated; never over the mesh's pixels.
   bool Axes = false;
+  // How the heights are evaluated and whether they are kept for the next run.
+  GridSettings Grid = GridSettingsFromEnvironment();
+  // The values of k, t, r, s and n, set into the state as the run reads the panel.
+  ParameterValues Parameters = {};
 };
 
 // The run. Expression errors and the refused domain end it through host.ReportError; a

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "expression.h"
 #include "float_fault.h"
@@ -397,6 +398,137 @@ TEST(Factorial, EveryValueIsTheIteratedProduct) {
     } else {
       EXPECT_EQ(Factorial(n), stored);
     }
+  }
+}
+
+// What EvaluatePostfix gives at one point: a value, an error at an item, or a fault.
+struct PointResult {
+  double value = 0.0;
+  std::string error;
+  int failedItem = -1;
+  bool faulted = false;
+  FaultKind fault = FaultKind::Overflow;
+};
+
+PointResult EvaluateOne(TDraw3D& draw, const TPostfixProgram& program, double x, double y) {
+  PointResult result;
+  draw.VarX = x;
+  draw.VarY = y;
+  try {
+    result.value = EvaluatePostfix(draw, program, result.error, result.failedItem);
+  } catch (const FloatFault& fault) {
+    result.faulted = true;
+    result.fault = fault.Kind();
+  }
+  return result;
+}
+
+// Many points in one call give each point's value, and stop at the first point that fails with
+// its error and item or its fault: functions that fail at the first point, in the second column
+// of points, on a variable's value, for want of an operand, or never.
+TEST(EvaluateAtPoints, GivesWhatEachPointGives) {
+  struct Case {
+    const char* text;
+    double k;
+  };
+  const Case cases[] = {
+      {"exp(-x^2-y^2)", 0},     {"1/(y-0.5)", 0},      {"sqrt(1-y)", 0},
+      {"ln(x*y+5)", 0},         {"exp(y*400)", 0},     {"fa(y)", 0},
+      {"tan(y)^(x+3)", 0},      {"arcsin(y/2)+x", 0},  {"k/x", 0},
+      {"k*y", 1e308},           {"(x+y)^k", 0.5},      {"sqr(y*100000)^30", 0},
+      {"2^(y*10000000000)", 0}, {"arccos(-y)*x-y", 0}, {"abs(y)^3/10-(-x)", 0},
+  };
+  // 150 points: more than two columns walked together; y runs from -1 to 2 and x stays -2.5
+  // or runs too.
+  std::vector<double> ys(150);
+  std::vector<double> xs(150);
+  for (int i = 0; i < 150; ++i) {
+    ys[i] = -1.0 + 3.0 * i / 149;
+    xs[i] = -2.5 + 0.01 * i;
+  }
+  for (const Case& c : cases) {
+    for (const std::ptrdiff_t xStride : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.text << ", x stride " << xStride);
+      TDraw3D draw;
+      draw.VarK = c.k;
+      TPostfixProgram program;
+      std::string conversion;
+      BuildPostfix(draw, c.text, conversion, program);
+      ASSERT_EQ(conversion, "");
+      std::vector<double> values(ys.size());
+      const PointColumns points{.Xs = xs.data(),
+                                .XStride = xStride,
+                                .Ys = ys.data(),
+                                .Count = static_cast<int>(ys.size())};
+      const PointsOutcome outcome = EvaluatePostfixAt(draw, program, points, values.data());
+      int i = 0;
+      for (; i < outcome.Evaluated; ++i) {
+        const PointResult one = EvaluateOne(draw, program, xs[i * xStride], ys[i]);
+        ASSERT_TRUE(one.error.empty() && !one.faulted) << i;
+        ASSERT_EQ(one.value, values[i]) << i;
+      }
+      if (i == points.Count) continue;
+      const PointResult one = EvaluateOne(draw, program, xs[i * xStride], ys[i]);
+      EXPECT_EQ(one.faulted, outcome.Faulted);
+      if (one.faulted) {
+        EXPECT_EQ(one.fault, outcome.Fault);
+      } else {
+        EXPECT_EQ(one.error, outcome.Error);
+        EXPECT_EQ(one.failedItem, outcome.FailedItem);
+      }
+    }
+  }
+}
+
+TEST(EvaluateAtPoints, ProgramsNoConversionMakesFailAtTheFirstPoint) {
+  TDraw3D draw;
+  TPostfixProgram program;
+  const double xs[] = {1.0, 2.0, 3.0};
+  const PointColumns points{.Xs = xs, .Ys = xs, .Count = 3};
+  double values[3];
+  struct Case {
+    const char* name;
+    void (*fill)(TPostfixProgram&);
+    int failedItem;
+  };
+  const Case cases[] = {
+      {"values without an end marker",
+       [](TPostfixProgram& p) {
+         p.fill({'X', 0.0});
+       },
+       kProgramSize},
+      {"operators only",
+       [](TPostfixProgram& p) {
+         p.fill({'+', 0.0});
+       },
+       0},
+      {"a byte no conversion makes",
+       [](TPostfixProgram& p) {
+         p.fill({});
+         p[0] = {'X', 0.0};
+         p[1] = {'(', 0.0};
+       },
+       1},
+      {"a surplus",
+       [](TPostfixProgram& p) {
+         p.fill({});
+         p[0] = {'X', 0.0};
+         p[1] = {'Y', 0.0};
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fill(program);
+    const PointsOutcome outcome = EvaluatePostfixAt(draw, program, points, values);
+    EXPECT_EQ(outcome.Evaluated, 0);
+    EXPECT_STREQ(outcome.Error, kErrorEvalBadExpression);
+    EXPECT_EQ(outcome.FailedItem, c.failedItem);
+    std::string error;
+    int failedItem = -1;
+    draw.VarX = draw.VarY = 1.0;
+    EvaluatePostfix(draw, program, error, failedItem);
+    EXPECT_EQ(failedItem, c.failedItem);
   }
 }
 
