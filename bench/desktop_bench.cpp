@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "bench_support.h"
 #include "control_panel.h"
 #include "live_view.h"
+#include "parameters_window.h"
 
 namespace graph3d::bench {
 namespace {
@@ -31,6 +33,7 @@ class QuietPlatform final : public Platform {
   void ShowFaultBox(const QString& text) override { boxes.push_back(text.toStdString()); }
   void EndProgram() override {}
   QString ChooseSavePath(QWidget*) override { return {}; }
+  QString ChooseAnimationPath(QWidget*) override { return {}; }
   void ShowWarningBox(QWidget*, const QString&, const QString& text) override {
     boxes.push_back(text.toStdString());
   }
@@ -132,6 +135,43 @@ void BM_DragFrameLong(benchmark::State& state) {
   DragFrames(state, kLongFunction);
 }
 
+// One slider frame: the parameters window's slider moves a step by its arrow key, the value
+// changes, and the zero timer draws the frame (a whole render, the heights evaluated again, since
+// the parameter changed) and repaints it. The default panel with a parameter in its function;
+// the slider swings over 40 steps, k from 0 to 4.
+void BM_SliderFrame(benchmark::State& state) {
+  QuietPlatform platform;
+  TControl_Panel panel(platform);
+  ViewWindow& view = panel.Draw3D();
+  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
+    state.SkipWithError("the windows were not shown");
+    return;
+  }
+  panel.findChild<QLineEdit*>(QStringLiteral("EditRov"))
+      ->setText(QStringLiteral("k*exp(-x^2-y^2)"));
+  ParametersWindow& window = view.ShowParameters();
+  auto* slider = window.findChild<QSlider*>(QStringLiteral("kSlider"));
+  if (slider == nullptr || !QTest::qWaitForWindowExposed(&window)) {
+    state.SkipWithError("no slider for k");
+    return;
+  }
+  QCoreApplication::processEvents();
+  PaintCounter paints(view);
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    ++frames;
+    const int swing = static_cast<int>(frames % 80);
+    QTest::keyClick(slider, swing < 40 ? Qt::Key_Right : Qt::Key_Left);
+    while (view.Live().FramePending())
+      QCoreApplication::processEvents();
+  }
+  if (!platform.boxes.empty()) {
+    state.SkipWithError(platform.boxes.front().c_str());
+  } else if (paints.count != frames) {
+    state.SkipWithError("not one repaint per frame");
+  }
+}
+
 }  // namespace
 
 // Wall-clock time: Qt paints partly on threads of its own, and the user waits for all of them.
@@ -142,5 +182,6 @@ BENCHMARK(BM_DesktopStartToPicture)
 BENCHMARK(BM_DesktopPeerHeadless)->Name("desktop/headless")->UseRealTime()->Apply(WithMinimum);
 BENCHMARK(BM_DragFrameDefault)->Name("desktop/drag_frame/exp")->UseRealTime()->Apply(WithMinimum);
 BENCHMARK(BM_DragFrameLong)->Name("desktop/drag_frame/long")->UseRealTime()->Apply(WithMinimum);
+BENCHMARK(BM_SliderFrame)->Name("desktop/slider_frame")->UseRealTime()->Apply(WithMinimum);
 
 }  // namespace graph3d::bench

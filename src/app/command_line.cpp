@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "animation.h"
+#include "colour_map.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "float_fault.h"
@@ -21,6 +22,7 @@
 #include "plot_run.h"
 #include "printable_text.h"
 #include "render.h"
+#include "surface_fill.h"
 #include "svg_picture.h"
 
 #ifndef GRAPH3D_VERSION
@@ -47,7 +49,7 @@ const FieldOption kFieldOptions[] = {
     {"y1", &PanelTexts::Y1, "Bottom edge of the picture plane."},
     {"y2", &PanelTexts::Y2,
      "Top edge of the picture plane; without it, derived from the other three edges so that "
-     "the plane keeps the proportions of the 750 x 500 image."},
+     "the plane keeps the proportions of the image."},
     {"bound-x1", &PanelTexts::BoundX1, "Lower x of the domain."},
     {"bound-x2", &PanelTexts::BoundX2, "Upper x of the domain."},
     {"bound-y1", &PanelTexts::BoundY1, "Lower y of the domain."},
@@ -65,6 +67,11 @@ struct Option {
   std::string description;
 };
 
+// "750 x 500": the view's size, which every picture has.
+std::string ViewSizeText() {
+  return std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight);
+}
+
 // The options in the order the help lists them.
 std::vector<Option> Options() {
   std::vector<Option> options = {
@@ -76,6 +83,14 @@ std::vector<Option> Options() {
        "Grid points: the step is 1/<n> of the domain in each direction, n a whole number from "
        "1 to 800. Default: 40."},
       {"hidden-lines", false, "Leave out the parts of the mesh that the surface hides."},
+      {"style", true,
+       "How the surface is drawn: mesh (the wire mesh), surface (the cells filled by height, "
+       "the mesh over them where the surface does not hide it) or filled (the cells alone). "
+       "Default: mesh."},
+      {"palette", true,
+       "The colours of the heights in a filled style: viridis, cividis, turbo or grey. "
+       "Default: viridis."},
+      {"shade", false, "Darken the filled cells that turn away from the eye."},
       {"plot", true,
        "Start from the plot file <file>: its texts and options, under any option given here."},
       {"save-plot", true,
@@ -83,9 +98,11 @@ std::vector<Option> Options() {
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
-    // The top edge has no fixed default: the aspect rule derives it.
     std::string description = field.description;
-    if (field.field != &PanelTexts::Y2)
+    // The top edge has no fixed default: the aspect rule derives it from the image's size.
+    if (field.field == &PanelTexts::Y2)
+      description.insert(description.rfind("image."), ViewSizeText() + " ");
+    else
       description += " Default: \"" + defaults.*field.field + "\".";
     options.push_back({field.name, true, description});
   }
@@ -136,12 +153,13 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 
 std::string HelpText(const std::vector<Option>& options) {
   std::string help = "Usage: graph3d [options]\n       graph3d [PLOT-FILE]\n";
-  AppendWrapped(
-      help,
-      "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
-      "window, and writes the 750 x 500 picture as PNG or SVG. Without arguments the desktop "
-      "program starts; with a plot file alone, it starts with that plot open.",
-      0);
+  AppendWrapped(help,
+                "Draws the graph of z = f(x, y) as a wire mesh in central projection, without a "
+                "window, and writes the " +
+                    ViewSizeText() +
+                    " picture as PNG or SVG. Without arguments the desktop "
+                    "program starts; with a plot file alone, it starts with that plot open.",
+                0);
   help += "\nOptions:\n";
   std::vector<std::string> names;
   std::size_t widest = 0;
@@ -152,11 +170,12 @@ std::string HelpText(const std::vector<Option>& options) {
     if (option.takesValue)
       name += option.name == "render" || option.name == "plot" || option.name == "save-plot"
                   ? " <file>"
-              : option.name == "mesh"    ? " <n>"
-              : option.name == "set"     ? " <letter>=<number>"
-              : option.name == "animate" ? " <sweep>"
-              : option.name == "fps"     ? " <n>"
-                                         : " <text>";
+              : option.name == "mesh"                              ? " <n>"
+              : option.name == "style" || option.name == "palette" ? " <name>"
+              : option.name == "set"                               ? " <letter>=<number>"
+              : option.name == "animate"                           ? " <sweep>"
+              : option.name == "fps"                               ? " <n>"
+                                                                   : " <text>";
     widest = std::max(widest, name.size());
     names.push_back(std::move(name));
   }
@@ -298,6 +317,18 @@ int MeshDivisionsOf(const std::string& text) {
     value = value * 10 + (c - '0');
   }
   return value <= kMaxMeshDivisions ? value : 0;
+}
+
+// "a, b or c" of the names a choice offers.
+template <class Choices, class NameOf>
+std::string ChoiceList(const Choices& choices, NameOf&& nameOf) {
+  std::string list;
+  const std::size_t count = std::size(choices);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " or " : ", ";
+    list += nameOf(choices[i]);
+  }
+  return list;
 }
 
 // The parameters from every --set in turn, a later one for the same letter winning. Returns
@@ -455,6 +486,19 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     }
   }
 
+  SurfaceStyle style = SurfaceStyle::kMesh;
+  if (isSet("style") && !SurfaceStyleFromName(parsed.values["style"], style)) {
+    errors << "graph3d: unknown --style '" << parsed.values["style"] << "': choose "
+           << ChoiceList(kSurfaceStyles, SurfaceStyleName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+  Palette palette = Palette::kViridis;
+  if (isSet("palette") && !PaletteFromName(parsed.values["palette"], palette)) {
+    errors << "graph3d: unknown --palette '" << parsed.values["palette"] << "': choose "
+           << ChoiceList(kPalettes, PaletteName) << "\nTry --help.\n";
+    return kExitBadCommand;
+  }
+
   // The plot file first; every option given on the command line takes precedence over it.
   PlotSettings settings;
   // Without a file or --y2, the top edge is derived as the panel shows it after the x fields
@@ -478,6 +522,12 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   if (isSet("mesh")) settings.MeshDivisions = meshDivisions;
   if (isSet("hidden-lines")) settings.HiddenLines = true;
   if (isSet("axes")) settings.Axes = true;
+  if (isSet("style")) settings.Style = parsed.values["style"];
+  if (isSet("palette")) settings.Palette = parsed.values["palette"];
+  if (isSet("shade")) settings.Shade = true;
+  // The file's names are checked against the same lists.
+  SurfaceStyleFromName(settings.Style, style);
+  PaletteFromName(settings.Palette, palette);
   // The file's parameters, then --set's over them; the file keeps each value's text.
   ParameterValues parameters = {};
   for (const ParameterSetting& parameter : settings.Parameters) {
@@ -524,6 +574,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   RenderOptions renderOptions;
   renderOptions.DeriveTopEdge = !settings.TopEdgeGiven;
   renderOptions.Plot = PlotOptionsOf(settings);
+  renderOptions.Plot.Style = style;
+  renderOptions.Plot.Colours = palette;
+  renderOptions.Plot.Shade = settings.Shade;
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

@@ -1,6 +1,7 @@
-// The headless render: `graph3d --render FILE.png [field options]` runs the plotting run
-// without any window and writes the image as PNG. It needs no display and no Qt: the program
-// reaches it without loading the desktop libraries, which would cost most of its start.
+// The headless render: `graph3d --render FILE [field options]` runs the plotting run
+// without any window and writes the picture as PNG or SVG, by the file's ending. It needs no
+// display and no Qt: the program reaches it without loading the desktop libraries, which would
+// cost most of its start.
 #pragma once
 
 #include <iosfwd>
@@ -11,7 +12,7 @@ namespace graph3d {
 
 inline constexpr int kExitDrawn = 0;       // the whole mesh was drawn
 inline constexpr int kExitRunStopped = 1;  // an error text or a fault ended the run early
-inline constexpr int kExitBadCommand = 2;  // a bad command line, or the PNG cannot be written
+inline constexpr int kExitBadCommand = 2;  // a bad command line, or the picture cannot be written
 
 // argv[0] is the program; the rest are its options.
 int RunCommandLine(int argc, char** argv);

@@ -163,6 +163,7 @@ TControl_Panel::TControl_Panel(Platform& platform)
 
   // Written by SetY2 only.
   EditY2->setEnabled(false);
+  connect(EditRov, &QLineEdit::textChanged, this, [this] { draw3D_->FunctionsChanged(); });
 
   recentFunctions_ = new RecentFunctions(*EditRov);
   recentFunctions_->SetFunctions(kept_.RecentFunctions());

@@ -138,7 +138,10 @@ void LiveView::Fit() {
   if (panel_ == nullptr || panel_->RunInProgress()) return;
   const std::optional<PlaneBox> box = ProjectedBox(panel_->CurrentTexts(), view_.ViewOptions());
   if (!box) return;
-  panel_->WriteScale(FitBox(*box, view_.width(), view_.height()));
+  const std::optional<ScaleTexts> texts =
+      FitBox(*box, view_.width(), view_.height(), FitRoomAtRight(view_.ViewOptions()));
+  if (!texts) return;
+  panel_->WriteScale(*texts);
   RequestFrame();
 }
 

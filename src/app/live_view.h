@@ -62,6 +62,9 @@ class LiveView final : public QObject {
   // "Fit to window". Faults of the aspect rule reach the caller's handler.
   void Fit();
 
+  // A frame of the texts as they stand, for a change made elsewhere (a parameter).
+  void Redraw() { RequestFrame(); }
+
   // A frame is asked for and not drawn yet; it is drawn at the next turn of the event loop.
   bool FramePending() const { return frameTimer_.isActive(); }
 

@@ -48,6 +48,24 @@ QString DesktopPlatform::ChooseSavePath(QWidget* parent) {
   return dialog.selectedFiles().front();
 }
 
+QString DesktopPlatform::ChooseAnimationPath(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Save Animation"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QString gif = QStringLiteral("Animated GIF (*.gif)");
+  const QString png = QStringLiteral("Numbered PNG images, name-001.png ... (*.png)");
+  const QString svg = QStringLiteral("Numbered SVG pictures, name-001.svg ... (*.svg)");
+  dialog.setNameFilters({gif, png, svg});
+  dialog.selectNameFilter(gif);
+  dialog.setDefaultSuffix(QStringLiteral("gif"));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(filter == svg   ? QStringLiteral("svg")
+                            : filter == png ? QStringLiteral("png")
+                                            : QStringLiteral("gif"));
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
 void DesktopPlatform::ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) {
   QMessageBox::warning(parent, caption, text);
 }

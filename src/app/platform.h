@@ -26,6 +26,9 @@ class Platform {
   // The "Save Picture" dialog: PNG (the default) or SVG. The path chosen, with the kind's
   // ending; empty when cancelled.
   virtual QString ChooseSavePath(QWidget* parent) = 0;
+  // The "Save Animation" dialog: a GIF (the default), or numbered PNG or SVG files. The path
+  // chosen, with the kind's ending; empty when cancelled.
+  virtual QString ChooseAnimationPath(QWidget* parent) = 0;
   // A modal warning with one OK button, for what went wrong outside the run (a picture that
   // could not be saved).
   virtual void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) = 0;
@@ -43,6 +46,7 @@ class DesktopPlatform final : public Platform {
   void ShowFaultBox(const QString& text) override;
   void EndProgram() override;
   QString ChooseSavePath(QWidget* parent) override;
+  QString ChooseAnimationPath(QWidget* parent) override;
   void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) override;
   void ShowTextBox(QWidget* parent, const QString& caption, const QString& text) override;
   QString ChoosePlotPath(QWidget* parent, bool forSaving) override;

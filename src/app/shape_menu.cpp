@@ -5,6 +5,9 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "colour_map.h"
+#include "surface_fill.h"
+
 namespace graph3d {
 
 void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options) {
@@ -29,6 +32,44 @@ void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options) {
     QObject::connect(item, &QAction::triggered, &window,
                      [&options, divisions] { options.MeshDivisions = divisions; });
   }
+
+  QMenu* style = menu.addMenu(QStringLiteral("Style"));
+  style->setObjectName(QStringLiteral("Style"));
+  auto* styles = new QActionGroup(style);
+  const QString styleTexts[] = {QStringLiteral("Mesh"), QStringLiteral("Surface"),
+                                QStringLiteral("Filled")};
+  for (const SurfaceStyle choice : kSurfaceStyles) {
+    QAction* item = style->addAction(styleTexts[static_cast<int>(choice)]);
+    item->setObjectName(QStringLiteral("Style_%1")
+                            .arg(QString::fromUtf8(SurfaceStyleName(choice).data(),
+                                                   SurfaceStyleName(choice).size())));
+    item->setCheckable(true);
+    item->setChecked(choice == options.Style);
+    styles->addAction(item);
+    QObject::connect(item, &QAction::triggered, &window,
+                     [&options, choice] { options.Style = choice; });
+  }
+
+  QMenu* palette = menu.addMenu(QStringLiteral("Palette"));
+  palette->setObjectName(QStringLiteral("Palette"));
+  auto* palettes = new QActionGroup(palette);
+  for (const Palette choice : kPalettes) {
+    const QString name = QString::fromUtf8(PaletteName(choice).data(), PaletteName(choice).size());
+    QAction* item = palette->addAction(name);
+    item->setObjectName(QStringLiteral("Palette_%1").arg(name));
+    item->setCheckable(true);
+    item->setChecked(choice == options.Colours);
+    palettes->addAction(item);
+    QObject::connect(item, &QAction::triggered, &window,
+                     [&options, choice] { options.Colours = choice; });
+  }
+
+  QAction* shade = menu.addAction(QStringLiteral("Shade the Surface"));
+  shade->setObjectName(QStringLiteral("Shade"));
+  shade->setCheckable(true);
+  shade->setChecked(options.Shade);
+  QObject::connect(shade, &QAction::toggled, &window,
+                   [&options](bool checked) { options.Shade = checked; });
 }
 
 void ShowShapeOptions(QMenu& menu, const PlotOptions& options) {

@@ -1,4 +1,5 @@
-// The view's shape options in its context menu: hidden lines and the mesh's density.
+// The view's shape options in its context menu: hidden lines, the mesh's density, and how the
+// surface is drawn (style, palette, shading).
 #pragma once
 
 #include "plot_run.h"
@@ -9,7 +10,8 @@ class QWidget;
 namespace graph3d {
 
 // Adds "Hide Lines Behind the Surface" (checkable, Ctrl+H also on the window) and the "Mesh"
-// submenu (radio items) to menu. They set options, which every later run in the window takes;
+// submenu (radio items) to menu, then the "Style" and "Palette" submenus (radio items) and
+// "Shade the Surface" (checkable). They set options, which every later run in the window takes;
 // options must outlive window.
 void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options);
 

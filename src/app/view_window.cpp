@@ -20,6 +20,7 @@
 
 #include "error_report.h"
 #include "live_view.h"
+#include "parameters_window.h"
 #include "render.h"
 #include "shape_menu.h"
 #include "svg_picture.h"
@@ -58,6 +59,9 @@ ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
   AddShapeOptions(*contextMenu_, *this, viewOptions_);
   contextMenu_->addSeparator();
   AddMenuAction(QStringLiteral("Fit to Window"), QKeySequence(Qt::Key_F), [this] { live_->Fit(); });
+  AddMenuAction(QStringLiteral("Parameters…"), QKeySequence(Qt::Key_P), [this] {
+    ShowParameters();
+  })->setObjectName(QStringLiteral("ParametersAction"));
   AddMenuAction(QStringLiteral("Show Control Panel"), QKeySequence(), [this] {
     if (panel_ != nullptr) panel_->ShowPanel();
   });
@@ -191,6 +195,27 @@ void ViewWindow::SavePicture() {
 void ViewWindow::ShowFunctionLanguage() {
   platform_.ShowTextBox(this, QStringLiteral("Function Language"),
                         QString::fromUtf8(FunctionLanguageAccount()));
+}
+
+ParametersWindow& ViewWindow::ShowParameters() {
+  if (parameters_ == nullptr) parameters_ = new ParametersWindow(*this, platform_);
+  parameters_->show();
+  parameters_->raise();
+  parameters_->activateWindow();
+  return *parameters_;
+}
+
+std::vector<std::string> ViewWindow::PlottedFunctions() {
+  if (panel_ == nullptr) return {};
+  return {panel_->CurrentTexts().Rov};
+}
+
+PanelTexts ViewWindow::CurrentTexts() {
+  return panel_ != nullptr ? panel_->CurrentTexts() : PanelTexts();
+}
+
+void ViewWindow::FunctionsChanged() {
+  if (parameters_ != nullptr && parameters_->isVisible()) parameters_->FunctionsChanged();
 }
 
 void ViewWindow::CopyPicture() {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "draw_state.h"
 #include "menu_bar.h"
@@ -19,6 +21,7 @@ class QMenu;
 namespace graph3d {
 
 class LiveView;
+class ParametersWindow;
 class ViewPanel;
 
 class ViewWindow final : public QWidget {
@@ -69,6 +72,13 @@ class ViewWindow final : public QWidget {
   void CopyPicture();
   // "Function Language…": the account of the language the function is typed in.
   void ShowFunctionLanguage();
+  // "Parameters…": the window of the parameters' sliders, made at the first call.
+  ParametersWindow& ShowParameters();
+  // The functions the view draws, as typed; and the panel's texts as they stand now.
+  std::vector<std::string> PlottedFunctions();
+  PanelTexts CurrentTexts();
+  // A function was edited: the parameters window shows the rows of the letters it now uses.
+  void FunctionsChanged();
   // PNG holds the image's bytes; a path ending in .svg gets the vector picture. False: why
   // says the system's reason. Neither the image nor the drawing state changes.
   bool SavePictureTo(const QString& path, QString& why) const;
@@ -103,6 +113,7 @@ class ViewWindow final : public QWidget {
   QMenu* contextMenu_ = nullptr;
   std::unique_ptr<LiveView> live_;
   ViewPanel* panel_ = nullptr;
+  ParametersWindow* parameters_ = nullptr;
 };
 
 }  // namespace graph3d

@@ -22,6 +22,7 @@
 #include "control_panel.h"
 #include "core_pictures.h"
 #include "float_fault.h"
+#include "image_compare.h"
 #include "plot_run.h"
 #include "raster.h"
 #include "render.h"
@@ -60,6 +61,9 @@ class RecordingPlatform final : public Platform {
   QString savePath;
   std::vector<QString> warningBoxes;
   QString ChooseSavePath(QWidget*) override { return savePath; }
+  // The same for the next "Save Animation" dialog.
+  QString animationPath;
+  QString ChooseAnimationPath(QWidget*) override { return animationPath; }
   void ShowWarningBox(QWidget*, const QString& caption, const QString& text) override {
     warningBoxes.push_back(caption + ": " + text);
   }
@@ -154,14 +158,6 @@ inline void RenderHeadless(HeadlessRender& render, const PanelTexts& texts,
   if (outcome.Ending == RenderEnding::kFault) render.faultBox = outcome.Text;
 }
 
-inline bool SameImage(const ImageBuffer& a, const ImageBuffer& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(a.Width()) * 3) != 0)
-      return false;
-  return true;
-}
-
 // Pixels by colour: white, the pen's red (bytes 0, 0, 255), anything else.
 struct PixelCensus {
   int white = 0;
@@ -184,11 +180,6 @@ inline PixelCensus Census(const ImageBuffer& image) {
     }
   }
   return census;
-}
-
-inline bool IsWhite(const ImageBuffer& image) {
-  const PixelCensus census = Census(image);
-  return census.red == 0 && census.other == 0 && census.white == image.Width() * image.Height();
 }
 
 // What the view shows on the screen from its top left corner, below the frame's menu bar. The

@@ -18,6 +18,7 @@
 #include "desktop_entry.h"
 #include "error_report.h"
 #include "float_fault.h"
+#include "image_compare.h"
 #include "plot_run.h"
 #include "raster.h"
 #include "render.h"
@@ -43,15 +44,6 @@ bool PngEqualsImage(const QString& path, const ImageBuffer& expected) {
     if (std::memcmp(png.constScanLine(y), expected.ScanLine(y),
                     3 * static_cast<std::size_t>(png.width())) != 0)
       return false;
-  }
-  return true;
-}
-
-bool IsWhite(const ImageBuffer& image) {
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* row = image.ScanLine(y);
-    for (int i = 0; i < 3 * image.Width(); ++i)
-      if (row[i] != 255) return false;
   }
   return true;
 }
@@ -331,14 +323,85 @@ TEST(CommandLine, MeshAndHiddenLines) {
             kExitBadCommand);
 }
 
+TEST(CommandLine, StylePaletteAndShade) {
+  const struct Case {
+    std::vector<std::string> options;
+    SurfaceStyle style;
+    Palette palette;
+    bool shade;
+  } cases[] = {
+      {{"--style", "mesh"}, SurfaceStyle::kMesh, Palette::kViridis, false},
+      {{"--style=surface"}, SurfaceStyle::kSurface, Palette::kViridis, false},
+      {{"--style", "filled", "--palette", "turbo", "--shade"},
+       SurfaceStyle::kFilled,
+       Palette::kTurbo,
+       true},
+      {{"--style", "surface", "--palette=grey", "--axes"},
+       SurfaceStyle::kSurface,
+       Palette::kGrey,
+       false},
+      {{"--palette", "cividis", "--style", "filled", "--mesh", "80"},
+       SurfaceStyle::kFilled,
+       Palette::kCividis,
+       false},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = folder.filePath("surface.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
+    std::vector<std::string> options = {"--render", path.toStdString()};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const Outcome run = RunWith(options);
+    EXPECT_EQ(run.status, kExitDrawn);
+    EXPECT_EQ(run.errors, "");
+
+    RenderOptions renderOptions;
+    renderOptions.DeriveTopEdge = true;
+    renderOptions.Plot.Style = c.style;
+    renderOptions.Plot.Colours = c.palette;
+    renderOptions.Plot.Shade = c.shade;
+    for (std::size_t i = 0; i < c.options.size(); ++i) {
+      if (c.options[i] == "--axes") renderOptions.Plot.Axes = true;
+      if (c.options[i] == "--mesh") renderOptions.Plot.MeshDivisions = std::stoi(c.options[i + 1]);
+    }
+    auto expected = std::make_unique<TDraw3D>();
+    Render(*expected, PanelTexts{}, renderOptions);
+    EXPECT_TRUE(PngEqualsImage(path, expected->Image));
+  }
+
+  const struct Refusal {
+    const char* option;
+    const char* value;
+    const char* choices;
+  } refused[] = {
+      {"--style", "Surface", "mesh, surface or filled"},
+      {"--style", "", "mesh, surface or filled"},
+      {"--style", "wire", "mesh, surface or filled"},
+      {"--palette", "jet", "viridis, cividis, turbo or grey"},
+      {"--palette", "gray", "viridis, cividis, turbo or grey"},
+  };
+  for (const Refusal& r : refused) {
+    SCOPED_TRACE(std::string(r.option) + " " + r.value);
+    QFile::remove(path);
+    const Outcome run = RunWith({"--render", path.toStdString(), r.option, r.value});
+    EXPECT_EQ(run.status, kExitBadCommand);
+    EXPECT_EQ(run.errors, std::string("graph3d: unknown ") + r.option + " '" + r.value +
+                              "': choose " + r.choices + "\nTry --help.\n");
+    EXPECT_FALSE(QFile::exists(path));
+  }
+  EXPECT_EQ(RunWith({"--render", path.toStdString(), "--shade=yes"}).status, kExitBadCommand);
+}
+
 TEST(CommandLine, HelpAndVersion) {
   for (const char* spelling : {"--help", "-h", "-?", "--help-all"}) {
     SCOPED_TRACE(spelling);
     const Outcome help = RunWith({spelling});
     EXPECT_EQ(help.status, kExitDrawn);
     EXPECT_EQ(help.errors, "");
-    for (const char* option : {"--render", "--function", "--y2", "--bound-y2", "--distance",
-                               "--axes", "--mesh <n>", "--hidden-lines"})
+    for (const char* option :
+         {"--render", "--function", "--y2", "--bound-y2", "--distance", "--axes", "--mesh <n>",
+          "--hidden-lines", "--style <name>", "--palette <name>", "--shade"})
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 
@@ -457,7 +520,13 @@ TEST(CommandLine, HelpTellsTheLanguageAndTheExitStatuses) {
   ASSERT_NE(statuses, std::string::npos);
   for (int status : {kExitDrawn, kExitRunStopped, kExitBadCommand})
     EXPECT_NE(help.out.find("\n  " + std::to_string(status) + "  ", statuses), std::string::npos)
-        << status;
+        << status;  // The picture's size where the help names it: the view's, in the introduction
+                    // and at --y2.
+  const std::string size = std::to_string(kViewWidth) + " x " + std::to_string(kViewHeight);
+  const std::size_t intro = help.out.find(size);
+  ASSERT_NE(intro, std::string::npos);
+  EXPECT_LT(intro, help.out.find("Options:"));
+  EXPECT_NE(help.out.find(size, help.out.find("--y2")), std::string::npos);
 }
 
 // The built program: the render must not pull in Qt, whose loading would cost most of its start.

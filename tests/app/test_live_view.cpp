@@ -11,6 +11,7 @@
 
 #include "desktop_test_support.h"
 #include "live_view.h"
+#include "segment_counter.h"
 #include "svg_picture.h"
 
 namespace graph3d {
@@ -232,15 +233,6 @@ TEST_F(LiveViewTest, KeysTurnZoomAndGoHome) {
   }
   ExpectNoBoxes();
 }
-
-// Counts the segments of every curve, drawn or not.
-class SegmentCounter final : public CurveDrawer {
- public:
-  std::size_t segments = 0;
-  void DrawCurve(TDraw3D&, const TCurve&, int count) override {
-    if (count > 1) segments += static_cast<std::size_t>(count - 1);
-  }
-};
 
 // Segments the picture of the texts draws, and all the mesh has.
 std::pair<std::size_t, std::size_t> DrawnAndAllSegments(const PanelTexts& texts) {

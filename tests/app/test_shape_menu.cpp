@@ -7,8 +7,8 @@
 
 #include "desktop_test_support.h"
 #include "live_view.h"
-#include "svg_picture.h"
 #include "shape_menu.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {
@@ -88,6 +88,59 @@ TEST_F(ShapeMenuTest, FramesWhileTurningTakeTheOptions) {
   EXPECT_TRUE(SameImage(view.Draw().Image, Reference(80, true)->Image));
   EXPECT_FALSE(SameImage(view.Draw().Image, Reference(80, false)->Image));
   EXPECT_EQ(PixelsShownWrong(view), 0);
+}
+
+// Style, palette and shading reach Start, the frames and the saved SVG, which holds the fill.
+TEST_F(ShapeMenuTest, SurfaceChoicesReachStartAndTheSvg) {
+  EXPECT_TRUE(Action("Style_mesh")->isChecked());
+  EXPECT_TRUE(Action("Palette_viridis")->isChecked());
+  EXPECT_FALSE(Action("Shade")->isChecked());
+  const struct Case {
+    const char* style;
+    SurfaceStyle expectedStyle;
+    const char* palette;
+    Palette expectedPalette;
+    bool shade;
+  } cases[] = {
+      {"Style_surface", SurfaceStyle::kSurface, "Palette_turbo", Palette::kTurbo, false},
+      {"Style_filled", SurfaceStyle::kFilled, "Palette_grey", Palette::kGrey, true},
+      {"Style_surface", SurfaceStyle::kSurface, "Palette_cividis", Palette::kCividis, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    Action(c.style)->trigger();
+    Action(c.palette)->trigger();
+    if (Action("Shade")->isChecked() != c.shade) Action("Shade")->trigger();
+    EXPECT_EQ(view.ViewOptions().Style, c.expectedStyle);
+    EXPECT_EQ(view.ViewOptions().Colours, c.expectedPalette);
+    EXPECT_EQ(view.ViewOptions().Shade, c.shade);
+    Click("Start_Button");
+
+    VectorPicture picture;
+    VectorRecorder recorder(picture);
+    RenderOptions options;
+    options.Plot.Style = c.expectedStyle;
+    options.Plot.Colours = c.expectedPalette;
+    options.Plot.Shade = c.shade;
+    options.Plot.Drawer = &recorder;
+    auto draw = std::make_unique<TDraw3D>();
+    Render(*draw, FieldTexts(), options);
+    EXPECT_TRUE(SameImage(view.Draw().Image, draw->Image));
+    EXPECT_EQ(PixelsShownWrong(view), 0);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("surface.svg"));
+    QString why;
+    ASSERT_TRUE(view.SavePictureTo(path, why)) << why.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), SvgText(picture));
+  }
+  Action("Style_mesh")->trigger();
+  Click("Start_Button");
+  EXPECT_TRUE(SameImage(view.Draw().Image, Reference(40, false)->Image));
+  EXPECT_TRUE(platform.errorBoxes.empty());
+  EXPECT_TRUE(platform.faultBoxes.empty());
 }
 
 // The SVG of a hidden-line picture holds only the visible parts: fewer and shorter strokes than

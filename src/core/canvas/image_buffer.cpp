@@ -1,6 +1,7 @@
 #include "image_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace graph3d {
 
@@ -10,7 +11,13 @@ void ImageBuffer::Resize(int width, int height) {
   bytesPerLine_ = (width_ * 3 + 3) / 4 * 4;
   // The same size again keeps the block as it is: a render per frame need not touch it twice.
   const std::size_t size = static_cast<std::size_t>(bytesPerLine_) * height_;
-  if (size != bytes_.size()) bytes_ = PageBlock(size);
+  if (size != bytes_.size()) {
+    bytes_ = PageBlock(size);
+    // Rows are padded with zeros, as Qt pads its images; only the pixels wait for a clear.
+    const int padding = bytesPerLine_ - 3 * width_;
+    for (int y = 0; padding > 0 && y < height_; ++y)
+      std::memset(ScanLine(y) + 3 * width_, 0, static_cast<std::size_t>(padding));
+  }
   changedCount_ = 0;
   MarkChanged(0, 0, width_ - 1, height_ - 1);
 }

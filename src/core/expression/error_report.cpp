@@ -4,7 +4,6 @@
 #include <charconv>
 #include <vector>
 
-
 namespace graph3d {
 namespace {
 
@@ -160,7 +159,9 @@ std::string ExplainError(const ErrorReport& report) {
 }
 
 const char* FunctionLanguageAccount() {
-  return R"(The function language: f(x,y) in letters of any case, without blanks.
+  // The threshold as the evaluator defines it, in its shortest text.
+  static const std::string account = [] {
+    std::string text = R"(The function language: f(x,y) in letters of any case, without blanks.
   Numbers     digits with at most one decimal point, '.' or ','; no exponent
               (1.5, 2,5, 0.25; not .5, 5. or 1e5)
   Variables   x and y; z reads 0
@@ -174,12 +175,18 @@ const char* FunctionLanguageAccount() {
   Functions   abs sin cos tan arctan arcsin arccos exp ln sqr (square)
               sqrt fa (factorial), the argument in parentheses: sin(x)^2
               is (sin x)^2; angles in radians
-  Domains     / needs a divisor of at least 1e-15 in size; ln an argument above
-              1e-15; a power with an exponent that is not whole a base above
-              1e-15; sqrt no negative argument; arcsin and arccos arguments
+  Domains     / needs a divisor of at least @ in size; ln an argument above
+              @; a power with an exponent that is not whole a base above
+              @; sqrt no negative argument; arcsin and arccos arguments
               from -1 to 1; fa a whole argument from 0; tan a cosine not within
-              1e-15 of zero
+              @ of zero
 )";
+    const std::string threshold = DomainThresholdText();
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+      text.replace(at, 1, threshold);
+    return text;
+  }();
+  return account.c_str();
 }
 
 }  // namespace graph3d

@@ -147,6 +147,13 @@ ErrorPlace EvaluationErrorPlace(const TPostfixProgram& program, const TPostfixPl
                                 const std::string& errorText, int failedItem,
                                 const std::string& text);
 
+// The one threshold of division, logarithm, tangent and real power: a divisor or a tangent's
+// cosine smaller in size, or a logarithm's argument or a real power's base not above it, is a
+// domain error.
+inline constexpr double kDomainThreshold = 1e-15;
+// Its shortest text ("1e-15"), for every sentence that names it.
+std::string DomainThresholdText();
+
 // x to the whole power n.
 double IntPower(std::int32_t n, double x);
 

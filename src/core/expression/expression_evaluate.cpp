@@ -6,6 +6,7 @@
 // ulp (nearly always correctly rounded), and the long double ones cost about ten times as much
 // here, at every grid point.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,7 @@
 namespace graph3d {
 namespace {
 
-// The one threshold of division, logarithm, tangent and real power.
-constexpr double kThreshold = 1e-15;
+constexpr double kThreshold = kDomainThreshold;
 
 // Up to this many factors a whole power is the plain product, each product rounded to a double;
 // above it, repeated squaring keeps the time logarithmic in the exponent.
@@ -189,30 +189,25 @@ template <std::uint8_t kCode>
   return nullptr;
 }
 
-// The evaluation stack: every value on it is a finite double (each push is checked), so an
-// operator reads its operands in place and overwrites the lower one.
-struct Stack {
-  double values[kProgramSize];  // each item pushes at most one value
-  double* next = values;        // above the top value
-
-  bool Empty() const { return next == values; }
-  std::ptrdiff_t Size() const { return next - values; }
-};
+// The evaluation stack is an array, stack, with next above its top value. Every value on it is a
+// finite double (each push is checked), so an operator reads its operands in place and
+// overwrites the lower one.
 
 // The top value through a function, which needs one.
 template <std::uint8_t kCode>
-[[gnu::always_inline]] inline const char* ApplyFunction(Stack& stack) {
-  if (stack.Empty()) return kErrorEvalBadExpression;
-  return Function<kCode>(stack.next[-1]);
+[[gnu::always_inline]] inline const char* ApplyFunction(const double* stack, double* next) {
+  if (next == stack) return kErrorEvalBadExpression;
+  return Function<kCode>(next[-1]);
 }
 
 // A binary operator's item: the right operand is popped, the left one takes the result. Any
 // other byte is none a conversion produces.
-[[gnu::always_inline]] inline const char* ApplyOperator(std::uint8_t op, Stack& stack) {
-  if (stack.Size() < 2) return kErrorEvalBadExpression;
-  const char* error = ApplyBinary(op, stack.next[-2], stack.next[-1]);
+[[gnu::always_inline]] inline const char* ApplyOperator(std::uint8_t op, const double* stack,
+                                                        double*& next) {
+  if (next - stack < 2) return kErrorEvalBadExpression;
+  const char* error = ApplyBinary(op, next[-2], next[-1]);
   if (error == kNotBinary) return kErrorEvalBadExpression;
-  if (error == nullptr) --stack.next;
+  if (error == nullptr) --next;
   return error;
 }
 
@@ -221,7 +216,8 @@ template <std::uint8_t kCode>
 // what pushing and popping it would come to; item then moves on to the operator.
 template <bool kEndMarkerLast>
 [[gnu::always_inline]] inline const char* PushOperand(double operand, const TPostfixItem*& item,
-                                                      const TPostfixItem* end, Stack& stack) {
+                                                      const TPostfixItem* end, const double* stack,
+                                                      double*& next) {
   operand = CheckedValue(operand);
   // Followed by a number and a binary operator (x^2, x/2, 2*pi): the operator combines the
   // two at once and only its result is pushed. A number is not an end marker, so with one
@@ -232,25 +228,26 @@ template <bool kEndMarkerLast>
     const char* error = ApplyBinary(item[2].Op, operand, CheckedValue(item[1].Value));
     if (error != kNotBinary) {
       item += 2;  // the number and the operator are done
-      if (error == nullptr) *stack.next++ = operand;
+      if (error == nullptr) *next++ = operand;
       return error;
     }
   }
-  if (!stack.Empty() && (kEndMarkerLast || item + 1 != end)) {
-    const char* error = ApplyBinary(item[1].Op, stack.next[-1], operand);
+  if (next != stack && (kEndMarkerLast || item + 1 != end)) {
+    const char* error = ApplyBinary(item[1].Op, next[-1], operand);
     if (error != kNotBinary) {
       ++item;  // the operator is done
       return error;
     }
   }
-  *stack.next++ = operand;
+  *next++ = operand;
   return nullptr;
 }
 
 // The end of the program: one value must be left, neither missing operands nor a surplus.
-[[gnu::always_inline]] inline const char* Finish(const Stack& stack, double& result) {
-  if (stack.Size() != 1) return kErrorEvalBadExpression;
-  result = stack.values[0];
+[[gnu::always_inline]] inline const char* Finish(const double* stack, const double* next,
+                                                 double& result) {
+  if (next != stack + 1) return kErrorEvalBadExpression;
+  result = stack[0];
   return nullptr;
 }
 
@@ -260,87 +257,90 @@ template <bool kEndMarkerLast>
 template <bool kEndMarkerLast>
 [[gnu::always_inline]] inline const char* Run(const TDraw3D& draw, const TPostfixProgram& program,
                                               double& result, const TPostfixItem*& item) {
-  Stack stack;
+  double stack[kProgramSize];  // each item pushes at most one value
+  double* next = stack;
   const TPostfixItem* const end = program.data() + program.size();
   for (item = program.data(); kEndMarkerLast || item != end; ++item) {
-    const char* error;
+    double operand;
     switch (item->Op) {
       case '%':
-        return Finish(stack, result);
+        return Finish(stack, next, result);
+      // Operands: pushed after the switch.
       case '$':
-        error = PushOperand<kEndMarkerLast>(item->Value, item, end, stack);
+        operand = item->Value;
         break;
       case 'X':
-        error = PushOperand<kEndMarkerLast>(draw.VarX, item, end, stack);
+        operand = draw.VarX;
         break;
       case 'Y':
-        error = PushOperand<kEndMarkerLast>(draw.VarY, item, end, stack);
+        operand = draw.VarY;
         break;
       case 'Z':
-        error = PushOperand<kEndMarkerLast>(draw.VarZ, item, end, stack);
+        operand = draw.VarZ;
         break;
       case 'K':
-        error = PushOperand<kEndMarkerLast>(draw.VarK, item, end, stack);
+        operand = draw.VarK;
         break;
       case 'T':
-        error = PushOperand<kEndMarkerLast>(draw.VarT, item, end, stack);
+        operand = draw.VarT;
         break;
       case 'R':
-        error = PushOperand<kEndMarkerLast>(draw.VarR, item, end, stack);
+        operand = draw.VarR;
         break;
       case 'S':
-        error = PushOperand<kEndMarkerLast>(draw.VarS, item, end, stack);
+        operand = draw.VarS;
         break;
       case 'N':
-        error = PushOperand<kEndMarkerLast>(draw.VarN, item, end, stack);
+        operand = draw.VarN;
         break;
       case kCodeUnaryMinus:
-        error = ApplyFunction<kCodeUnaryMinus>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeUnaryMinus>(stack, next)) return error;
+        continue;
       case kCodeSin:
-        error = ApplyFunction<kCodeSin>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeSin>(stack, next)) return error;
+        continue;
       case kCodeCos:
-        error = ApplyFunction<kCodeCos>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeCos>(stack, next)) return error;
+        continue;
       case kCodeExp:
-        error = ApplyFunction<kCodeExp>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeExp>(stack, next)) return error;
+        continue;
       case kCodeLn:
-        error = ApplyFunction<kCodeLn>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeLn>(stack, next)) return error;
+        continue;
       case kCodeArctan:
-        error = ApplyFunction<kCodeArctan>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeArctan>(stack, next)) return error;
+        continue;
       case kCodeTan:
-        error = ApplyFunction<kCodeTan>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeTan>(stack, next)) return error;
+        continue;
       case kCodeSqr:
-        error = ApplyFunction<kCodeSqr>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeSqr>(stack, next)) return error;
+        continue;
       case kCodeSqrt:
-        error = ApplyFunction<kCodeSqrt>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeSqrt>(stack, next)) return error;
+        continue;
       case kCodeAbs:
-        error = ApplyFunction<kCodeAbs>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeAbs>(stack, next)) return error;
+        continue;
       case kCodeArcsin:
-        error = ApplyFunction<kCodeArcsin>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeArcsin>(stack, next)) return error;
+        continue;
       case kCodeArccos:
-        error = ApplyFunction<kCodeArccos>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeArccos>(stack, next)) return error;
+        continue;
       case kCodeFactorial:
-        error = ApplyFunction<kCodeFactorial>(stack);
-        break;
+        if (const char* error = ApplyFunction<kCodeFactorial>(stack, next)) return error;
+        continue;
       default:
-        error = ApplyOperator(item->Op, stack);
-        break;
+        if (const char* error = ApplyOperator(item->Op, stack, next)) return error;
+        continue;
     }
-    if (error) return error;
+    if (const char* error = PushOperand<kEndMarkerLast>(operand, item, end, stack, next))
+      return error;
   }
   // A program without an end marker ends with its last item.
-  return Finish(stack, result);
+  return Finish(stack, next, result);
 }
 
 // |x|^count by repeated squaring; leaving the long double range ends in infinity or zero,
@@ -409,20 +409,22 @@ int Operands(std::uint8_t op) {
 const char* DomainWhy(const std::string& errorText) {
   struct Why {
     const char* Text;
-    const char* Why;
+    std::string Why;
   };
-  static constexpr Why kWhys[] = {
-      {kErrorDivisionByZero, "a divisor smaller than 1e-15 in size"},
-      {kErrorRealPowerBase, "a base of at most 1e-15 under an exponent that is not whole"},
-      {kErrorLogArgument, "an argument of at most 1e-15"},
-      {kErrorTangent, "a cosine within 1e-15 of zero"},
+  static const std::string threshold = DomainThresholdText();
+  static const Why kWhys[] = {
+      {kErrorDivisionByZero, "a divisor smaller than " + threshold + " in size"},
+      {kErrorRealPowerBase,
+       "a base of at most " + threshold + " under an exponent that is not whole"},
+      {kErrorLogArgument, "an argument of at most " + threshold},
+      {kErrorTangent, "a cosine within " + threshold + " of zero"},
       {kErrorSqrtArgument, "a negative argument"},
       {kErrorArcsinArgument, "an argument outside -1 to 1"},
       {kErrorArccosArgument, "an argument outside -1 to 1"},
       {kErrorFactorialArgument, "an argument that is negative or not whole"},
   };
   for (const Why& why : kWhys)
-    if (errorText == why.Text) return why.Why;
+    if (errorText == why.Text) return why.Why.c_str();
   return nullptr;
 }
 
@@ -708,6 +710,12 @@ ErrorPlace EvaluationErrorPlace(const TPostfixProgram& program, const TPostfixPl
   const int last = firstItems.size() > 2 ? firstItems[2] - 1 : end - 1;
   return {Balanced(text, Span(places, firstItems[1], last)),
           "an operand without an operator before it"};
+}
+
+std::string DomainThresholdText() {
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, kDomainThreshold);
+  return std::string(text, written.ptr);
 }
 
 double IntPower(std::int32_t n, double x) {

@@ -29,13 +29,16 @@ std::string VerticalAngleText(double degrees) {
 }
 
 std::string DistanceText(double distance) {
-  if (!(distance >= kSmallestDistance)) distance = kSmallestDistance;  // NaN too
-  if (distance > kLargestDistance) distance = kLargestDistance;
-  const int magnitude = static_cast<int>(std::floor(std::log10(distance)));
-  const int decimals = std::max(0, 2 - magnitude);
+  // An eye on the other side of the origin stays there: the limits hold the magnitude.
+  const bool otherSide = distance < 0.0;
+  double magnitude = otherSide ? -distance : distance;
+  if (!(magnitude >= kSmallestDistance)) magnitude = kSmallestDistance;  // NaN too
+  if (magnitude > kLargestDistance) magnitude = kLargestDistance;
+  const int power = static_cast<int>(std::floor(std::log10(magnitude)));
+  const int decimals = std::max(0, 2 - power);
   const double scale = std::pow(10.0, decimals);
-  const double rounded = std::max(std::round(distance * scale) / scale, kSmallestDistance);
-  return PlainFixedText(rounded, decimals);
+  const double rounded = std::max(std::round(magnitude * scale) / scale, kSmallestDistance);
+  return PlainFixedText(otherSide ? -rounded : rounded, decimals);
 }
 
 PerspectiveTexts Turned(const PerspectiveTexts& from, double rightPixels, double downPixels) {

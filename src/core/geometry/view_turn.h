@@ -13,8 +13,8 @@ inline constexpr double kDegreesPerPixel = 0.4;
 inline constexpr double kKeyStepDegrees = 5.0;
 // The distance is divided by this per wheel notch toward the surface, or per "+".
 inline constexpr double kZoomFactor = 1.1;
-// Beyond these the distance stops changing: zero would put the eye on the origin, and the
-// largest keeps the text short.
+// Beyond these the distance's magnitude stops changing: zero would put the eye on the origin,
+// and the largest keeps the text short.
 inline constexpr double kSmallestDistance = 0.01;
 inline constexpr double kLargestDistance = 1e6;
 
@@ -29,7 +29,9 @@ struct PerspectiveTexts {
 std::string HorizontalAngleText(double degrees);
 std::string VerticalAngleText(double degrees);
 
-// Three significant digits, at least kSmallestDistance and at most kLargestDistance.
+// Three significant digits, the magnitude at least kSmallestDistance and at most
+// kLargestDistance. The sign stays: a negative distance puts the eye on the other side of the
+// origin, and zooming keeps it there.
 std::string DistanceText(double distance);
 
 // The view turned from the angles the texts give: a drag of (right, down) pixels moves the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -127,16 +128,19 @@ std::string FormatFixed2(double value) {
   // significant digits, as integer digits and fraction digits.
   std::string whole;
   std::string fraction;
+  // to_chars, unlike printf, writes '.' whatever locale the desktop has set.
   char buffer[64];
   if (magnitude < 10.0) {
-    std::snprintf(buffer, sizeof buffer, "%.17f", magnitude);
-    const std::string text(buffer);
+    const std::string text(
+        buffer,
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, 17).ptr);
     const std::size_t point = text.find('.');
     whole = text.substr(0, point);
     fraction = text.substr(point + 1);
   } else {
-    std::snprintf(buffer, sizeof buffer, "%.17e", magnitude);
-    const std::string text(buffer);
+    const std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                                 std::chars_format::scientific, 17)
+                                       .ptr);
     const std::size_t e = text.find('e');
     const std::string significand = text.substr(0, 1) + text.substr(2, e - 2);  // 18 digits
     const long decimalExponent = std::strtol(text.c_str() + e + 1, nullptr, 10);
@@ -174,8 +178,11 @@ std::string FormatFixed2(double value) {
 std::string PlainFixedText(double value, int decimals) {
   // Rounded to the decimals already, so only -0 itself would print with a sign.
   if (value == 0.0) value = 0.0;
+  // to_chars, unlike printf, writes '.' whatever locale the desktop has set.
   char text[400];
-  int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  int length = static_cast<int>(
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr -
+      text);
   if (decimals > 0) {
     while (text[length - 1] == '0')
       --length;

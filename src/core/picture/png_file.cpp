@@ -51,7 +51,42 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::uint8_t* row) {
   return true;
 }
 
+// As WritePngRows, into memory; the caller owns the text.
+bool EncodeRgbaRows(std::string& out, int width, int height, const std::uint8_t* rgba) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp writer, png_bytep data, png_size_t length) {
+        static_cast<std::string*>(png_get_io_ptr(writer))
+            ->append(reinterpret_cast<const char*>(data), length);
+      },
+      nullptr);
+  // Smooth colour, unlike the mostly white picture: libpng's filters pay for themselves here.
+  png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, rgba + 4 * static_cast<std::size_t>(width) * y);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
+
+std::string RgbaPngBytes(int width, int height, const std::uint8_t* rgba) {
+  std::string out;
+  if (width <= 0 || height <= 0 || !EncodeRgbaRows(out, width, height, rgba)) return {};
+  return out;
+}
 
 bool WritePng(const ImageBuffer& image, const std::string& path, std::string& why) {
   FILE* file = OpenForWriting(path, why);

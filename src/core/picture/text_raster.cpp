@@ -129,13 +129,20 @@ TextExtent MeasureText(std::string_view text) {
   return extent;
 }
 
-void DrawText(ImageBuffer& image, int x, int baseline, std::string_view text, std::uint8_t grey) {
-  LabelFont& font = LabelFont::Get();
-  std::lock_guard<std::mutex> hold(font.Lock());
-  if (!font.Available()) return;
+namespace {
 
-  // The glyphs' coverage is gathered first, so that where two glyphs touch a pixel it is blended
-  // once, with the larger of the two.
+// A text's coverage in one box relative to its pen origin: where two glyphs touch a pixel, the
+// larger of the two, so that it is blended once.
+struct TextCoverage {
+  int Left = 0;
+  int Top = 0;  // from the baseline, negative above it
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Alpha;  // Height x Width
+};
+
+// The box of the text's glyph bitmaps; empty when no glyph has one.
+TextCoverage CoverageBox(LabelFont& font, std::string_view text) {
   int left = 0, right = 0, top = 0, bottom = 0, pen = 0;
   bool any = false;
   for (char c : text) {
@@ -157,36 +164,49 @@ void DrawText(ImageBuffer& image, int x, int baseline, std::string_view text, st
     }
     pen += glyph->Advance;
   }
-  if (!any) return;
+  TextCoverage coverage;
+  if (!any) return coverage;
+  coverage.Left = left;
+  coverage.Top = top;
+  coverage.Width = right - left;
+  coverage.Height = bottom - top;
+  return coverage;
+}
 
-  const int width = right - left;
-  const int height = bottom - top;
-  std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * height, 0);
-  pen = 0;
+TextCoverage GatherCoverage(LabelFont& font, std::string_view text) {
+  TextCoverage coverage = CoverageBox(font, text);
+  coverage.Alpha.assign(static_cast<std::size_t>(coverage.Width) * coverage.Height, 0);
+  int pen = 0;
   for (char c : text) {
     const Glyph* glyph = font.GlyphFor(c);
     if (glyph == nullptr) continue;
     for (int row = 0; row < glyph->Rows; ++row) {
-      const int y = -glyph->Top + row - top;
+      const int y = -glyph->Top + row - coverage.Top;
       for (int column = 0; column < glyph->Width; ++column) {
-        const int xInBox = pen + glyph->Left + column - left;
-        std::uint8_t& target = coverage[static_cast<std::size_t>(y) * width + xInBox];
+        const int xInBox = pen + glyph->Left + column - coverage.Left;
+        std::uint8_t& target =
+            coverage.Alpha[static_cast<std::size_t>(y) * coverage.Width + xInBox];
         target = std::max(target,
                           glyph->Coverage[static_cast<std::size_t>(row) * glyph->Width + column]);
       }
     }
     pen += glyph->Advance;
   }
+  return coverage;
+}
 
+// Blends the coverage in grey into the white pixels under it, the pen origin at (x, baseline).
+void BlendOverWhite(ImageBuffer& image, int x, int baseline, const TextCoverage& coverage,
+                    std::uint8_t grey) {
   const int darkness = 255 - grey;
-  for (int row = 0; row < height; ++row) {
-    const int y = baseline + top + row;
+  for (int row = 0; row < coverage.Height; ++row) {
+    const int y = baseline + coverage.Top + row;
     if (y < 0 || y >= image.Height()) continue;
     std::uint8_t* line = image.ScanLine(y);
-    for (int column = 0; column < width; ++column) {
-      const int imageX = x + left + column;
+    for (int column = 0; column < coverage.Width; ++column) {
+      const int imageX = x + coverage.Left + column;
       if (imageX < 0 || imageX >= image.Width()) continue;
-      const int alpha = coverage[static_cast<std::size_t>(row) * width + column];
+      const int alpha = coverage.Alpha[static_cast<std::size_t>(row) * coverage.Width + column];
       if (alpha == 0) continue;
       std::uint8_t* pixel = line + 3 * static_cast<std::ptrdiff_t>(imageX);
       if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
@@ -194,7 +214,20 @@ void DrawText(ImageBuffer& image, int x, int baseline, std::string_view text, st
       pixel[0] = pixel[1] = pixel[2] = value;
     }
   }
-  image.MarkChanged(x + left, baseline + top, x + left + width - 1, baseline + top + height - 1);
+}
+
+}  // namespace
+
+void DrawText(ImageBuffer& image, int x, int baseline, std::string_view text, std::uint8_t grey) {
+  LabelFont& font = LabelFont::Get();
+  std::lock_guard<std::mutex> hold(font.Lock());
+  if (!font.Available()) return;
+  const TextCoverage coverage = GatherCoverage(font, text);
+  if (coverage.Width == 0) return;
+  BlendOverWhite(image, x, baseline, coverage, grey);
+  const int left = x + coverage.Left;
+  const int top = baseline + coverage.Top;
+  image.MarkChanged(left, top, left + coverage.Width - 1, top + coverage.Height - 1);
 }
 
 }  // namespace graph3d

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "projection.h"
 #include "raster.h"
@@ -32,6 +33,33 @@ long double PowerOfTen(int exponent) {
     return power;
   }
   return std::pow(10.0L, static_cast<long double>(exponent));
+}
+
+constexpr std::int64_t kFewestTicks = 4;
+constexpr std::int64_t kMostTicks = 8;
+
+// The ticks a step of mantissa times 10^exponent puts inside the range (with extend, the range
+// widened out to them): multiples First to Last of the step. Nothing when the step is too fine
+// for a double to tell its multiples apart.
+struct StepTicks {
+  std::int64_t First = 0;
+  std::int64_t Last = 0;
+  int Mantissa = 0;
+  int Exponent = 0;
+  std::int64_t Count() const { return Last - First + 1; }
+};
+std::optional<StepTicks> TicksOfStep(long double lower, long double upper, bool extend,
+                                     int mantissa, int exponent) {
+  const long double step = mantissa * PowerOfTen(exponent);
+  const long double from = lower / step;
+  const long double to = upper / step;
+  if (std::fabs(from) > kMaxStepsFromZero || std::fabs(to) > kMaxStepsFromZero) return std::nullopt;
+  const long double firstStep =
+      extend ? std::floor(from + kStepTolerance) : std::ceil(from - kStepTolerance);
+  const long double lastStep =
+      extend ? std::ceil(to - kStepTolerance) : std::floor(to + kStepTolerance);
+  return StepTicks{static_cast<std::int64_t>(firstStep), static_cast<std::int64_t>(lastStep),
+                   mantissa, exponent};
 }
 
 // n times 10^exponent, rounded once.
@@ -224,29 +252,31 @@ TickScale NiceTicks(double low, double high, bool extend) {
 
   // The largest step that leaves at least four ticks.
   static constexpr int kMantissas[] = {5, 2, 1};
-  std::int64_t first = 0, last = 0;
-  int mantissa = 0, exponent = 0;
+  std::optional<StepTicks> chosen;
   // The range spans at least ten of the next lower power of ten, so the search ends there.
-  for (int e = topExponent; e >= topExponent - 1 && mantissa == 0; --e) {
+  for (int e = topExponent; e >= topExponent - 1 && !chosen; --e) {
     for (int m : kMantissas) {
-      const long double step = m * PowerOfTen(e);
-      const long double from = lower / step;
-      const long double to = upper / step;
-      if (std::fabs(from) > kMaxStepsFromZero || std::fabs(to) > kMaxStepsFromZero) return scale;
-      const long double firstStep =
-          extend ? std::floor(from + kStepTolerance) : std::ceil(from - kStepTolerance);
-      const long double lastStep =
-          extend ? std::ceil(to - kStepTolerance) : std::floor(to + kStepTolerance);
-      if (lastStep - firstStep + 1 >= 4) {
-        first = static_cast<std::int64_t>(firstStep);
-        last = static_cast<std::int64_t>(lastStep);
-        mantissa = m;
-        exponent = e;
+      const std::optional<StepTicks> ticks = TicksOfStep(lower, upper, extend, m, e);
+      if (!ticks) return scale;
+      if (ticks->Count() >= kFewestTicks) {
+        chosen = ticks;
         break;
       }
     }
   }
-  if (mantissa == 0) return scale;
+  if (!chosen) return scale;
+  // Where five times a power of ten leaves fewer than four, twice it can leave up to eleven:
+  // two and a half times it leaves four to eight.
+  if (chosen->Count() > kMostTicks) {
+    const std::optional<StepTicks> between =
+        TicksOfStep(lower, upper, extend, 25, chosen->Exponent - 1);
+    if (between && between->Count() >= kFewestTicks && between->Count() <= kMostTicks)
+      chosen = between;
+  }
+  const std::int64_t first = chosen->First;
+  const std::int64_t last = chosen->Last;
+  const int mantissa = chosen->Mantissa;
+  const int exponent = chosen->Exponent;
 
   // One notation for the whole axis: plain decimals unless they would run long.
   const std::int64_t largest = std::max(std::abs(first), std::abs(last)) * mantissa;
@@ -303,6 +333,129 @@ AxisEdges ChooseAxisEdges(const TDraw3D& draw, const AxesBox& box, TPoint3D eye)
   return chosen;
 }
 
+namespace {
+
+// The box the ticks span, or nothing when a scale is not finite.
+std::optional<AxesBox> BoxOfScales(const TickScale (&scales)[3]) {
+  AxesBox box;
+  for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
+    box.Low[axis] = scales[axis].Low;
+    box.High[axis] = scales[axis].High;
+    if (!std::isfinite(box.Low[axis]) || !std::isfinite(box.High[axis])) return std::nullopt;
+  }
+  return box;
+}
+
+// Every corner on the eye's side of the picture plane's parallel through it, as the origin is;
+// anything else would project through the eye, mirrored.
+bool InFrontOfTheEye(const TDraw3D& draw, const AxesBox& box) {
+  const auto depth = [&](TPoint3D p) {
+    return DepthFromEye<long double>(draw.Center, draw.Normal, p);
+  };
+  const long double originDepth = depth(TPoint3D{});
+  if (!(originDepth != 0.0L)) return false;
+  for (int corner = 0; corner < 8; ++corner) {
+    const TPoint3D p{(corner & 1) ? box.High[0] : box.Low[0],
+                     (corner & 2) ? box.High[1] : box.Low[1],
+                     (corner & 4) ? box.High[2] : box.Low[2]};
+    if (!(depth(p) / originDepth > 0.0L)) return false;
+  }
+  return true;
+}
+
+void AddBoxEdges(AxesPicture& picture, const TDraw3D& draw, const AxesBox& box,
+                 const HiddenPointTest& hidden) {
+  for (int axis = kAxisX; axis <= kAxisZ; ++axis)
+    for (int corner = 0; corner < 4; ++corner) {
+      const BoxEdge edge{true, (corner & 1) != 0, (corner & 2) != 0};
+      AddEdge(picture, draw, EdgePoint(box, axis, edge, box.Low[axis]),
+              EdgePoint(box, axis, edge, box.High[axis]), hidden);
+    }
+}
+
+// An axis in pixels: its ends, the unit direction along it, and the one away from the box.
+struct AxisFrame {
+  PixelPosition Low, High;
+  double AlongX = 0.0, AlongY = 0.0, OutX = 0.0, OutY = 0.0;
+  bool Usable = false;
+};
+
+// Outward: diagonally away from both faces that meet at the edge, a small step in space; seen
+// edge-on, square to the axis, away from the box's middle.
+void FindOutward(AxisFrame& frame, const TDraw3D& draw, const AxesBox& box, int axis,
+                 const BoxEdge& edge) {
+  int first = 0, second = 0;
+  OtherAxes(axis, first, second);
+  const double size =
+      std::max({box.High[0] - box.Low[0], box.High[1] - box.Low[1], box.High[2] - box.Low[2]});
+  const TPoint3D middle = EdgePoint(box, axis, edge, (box.Low[axis] + box.High[axis]) / 2.0);
+  TPoint3D outside = middle;
+  SetCoordinate(outside, first,
+                Coordinate(middle, first) + (edge.FirstAtHigh ? 0.01 : -0.01) * size);
+  SetCoordinate(outside, second,
+                Coordinate(middle, second) + (edge.SecondAtHigh ? 0.01 : -0.01) * size);
+  const PixelPosition from = UnroundedPixel(draw, middle);
+  const PixelPosition to = UnroundedPixel(draw, outside);
+  frame.OutX = to.X - from.X;
+  frame.OutY = to.Y - from.Y;
+  if (Normalize(frame.OutX, frame.OutY)) return;
+  const PixelPosition centre =
+      UnroundedPixel(draw, TPoint3D{(box.Low[0] + box.High[0]) / 2, (box.Low[1] + box.High[1]) / 2,
+                                    (box.Low[2] + box.High[2]) / 2});
+  frame.OutX = -frame.AlongY;
+  frame.OutY = frame.AlongX;
+  if (frame.OutX * (from.X - centre.X) + frame.OutY * (from.Y - centre.Y) < 0) {
+    frame.OutX = -frame.OutX;
+    frame.OutY = -frame.OutY;
+  }
+}
+
+AxisFrame FrameOf(const TDraw3D& draw, const AxesBox& box, int axis, const BoxEdge& edge) {
+  AxisFrame frame;
+  if (!edge.Found) return frame;
+  frame.Low = UnroundedPixel(draw, EdgePoint(box, axis, edge, box.Low[axis]));
+  frame.High = UnroundedPixel(draw, EdgePoint(box, axis, edge, box.High[axis]));
+  frame.AlongX = frame.High.X - frame.Low.X;
+  frame.AlongY = frame.High.Y - frame.Low.Y;
+  if (!Normalize(frame.AlongX, frame.AlongY)) return frame;
+  FindOutward(frame, draw, box, axis, edge);
+  frame.Usable = true;
+  return frame;
+}
+
+// The letter beyond the values, across from the axis' middle: the x and y axes often meet at
+// the corner nearest the eye, where their ends would crowd each other.
+void PlaceLetter(AxesPicture& picture, const TDraw3D& draw, const AxisFrame& frame, int axis,
+                 const TickScale& scale) {
+  static constexpr const char* kLetters[] = {"x", "y", "z"};
+  double values = 0.0;
+  for (const Tick& tick : scale.Ticks)
+    values = std::max(values, 2 * HalfExtentAlong(MeasureText(tick.Text), frame.OutX, frame.OutY));
+  const TextExtent extent = MeasureText(kLetters[axis]);
+  const double out = kTickLength + kLabelGap + values + kLetterGap +
+                     HalfExtentAlong(extent, frame.OutX, frame.OutY);
+  PlaceLabel(picture, draw, kLetters[axis], extent,
+             (frame.Low.X + frame.High.X) / 2 + frame.OutX * out,
+             (frame.Low.Y + frame.High.Y) / 2 + frame.OutY * out);
+}
+
+// Each tick a short line outward from the edge, its value beyond it.
+void AddTicks(AxesPicture& picture, const TDraw3D& draw, const AxesBox& box, int axis,
+              const BoxEdge& edge, const AxisFrame& frame, const TickScale& scale, bool text) {
+  for (const Tick& tick : scale.Ticks) {
+    const PixelPosition at = UnroundedPixel(draw, EdgePoint(box, axis, edge, tick.Value));
+    const PixelPosition end{at.X + frame.OutX * kTickLength, at.Y + frame.OutY * kTickLength};
+    AddLine(picture, draw, at, end);
+    if (!text) continue;
+    const TextExtent extent = MeasureText(tick.Text);
+    const double out = kLabelGap + HalfExtentAlong(extent, frame.OutX, frame.OutY);
+    PlaceLabel(picture, draw, tick.Text, extent, end.X + frame.OutX * out,
+               end.Y + frame.OutY * out);
+  }
+}
+
+}  // namespace
+
 AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, double boundY1,
                        double boundY2, const ZRange& zRange, const HiddenPointTest& hidden) {
   AxesPicture picture;
@@ -310,114 +463,21 @@ AxesPicture LayOutAxes(const TDraw3D& draw, double boundX1, double boundX2, doub
   const TickScale scales[3] = {NiceTicks(boundX1, boundX2, false),
                                NiceTicks(boundY1, boundY2, false),
                                NiceTicks(zRange.Low, zRange.High, true)};
-  AxesBox box;
-  for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
-    box.Low[axis] = scales[axis].Low;
-    box.High[axis] = scales[axis].High;
-    if (!std::isfinite(box.Low[axis]) || !std::isfinite(box.High[axis])) return picture;
-  }
+  const std::optional<AxesBox> box = BoxOfScales(scales);
+  if (!box || !InFrontOfTheEye(draw, *box)) return picture;
+  AddBoxEdges(picture, draw, *box, hidden);
 
-  // Every corner on the eye's side of the picture plane's parallel through it, as the origin is;
-  // anything else would project through the eye, mirrored.
-  const TPoint3D eye = draw.Center;
-  const auto depth = [&](TPoint3D p) { return DepthFromEye<long double>(eye, draw.Normal, p); };
-  const long double originDepth = depth(TPoint3D{});
-  if (!(originDepth != 0.0L)) return picture;
-  for (int corner = 0; corner < 8; ++corner) {
-    const TPoint3D p{(corner & 1) ? box.High[0] : box.Low[0],
-                     (corner & 2) ? box.High[1] : box.Low[1],
-                     (corner & 4) ? box.High[2] : box.Low[2]};
-    if (!(depth(p) / originDepth > 0.0L)) return picture;
-  }
-
-  for (int axis = kAxisX; axis <= kAxisZ; ++axis)
-    for (int corner = 0; corner < 4; ++corner) {
-      const BoxEdge edge{true, (corner & 1) != 0, (corner & 2) != 0};
-      AddEdge(picture, draw, EdgePoint(box, axis, edge, box.Low[axis]),
-              EdgePoint(box, axis, edge, box.High[axis]), hidden);
-    }
-
-  const AxisEdges edges = ChooseAxisEdges(draw, box, eye);
-  const bool text = TextAvailable();
-  static constexpr const char* kLetters[] = {"x", "y", "z"};
-
-  // Per axis: its ends in pixels, the unit direction along it, and the one away from the box.
-  struct AxisFrame {
-    PixelPosition Low, High;
-    double AlongX = 0.0, AlongY = 0.0, OutX = 0.0, OutY = 0.0;
-    bool Usable = false;
-  };
+  const AxisEdges edges = ChooseAxisEdges(draw, *box, draw.Center);
   AxisFrame frames[3];
-  for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
-    const BoxEdge& edge = edges.Edge[axis];
-    if (!edge.Found) continue;
-    AxisFrame& frame = frames[axis];
-    frame.Low = UnroundedPixel(draw, EdgePoint(box, axis, edge, box.Low[axis]));
-    frame.High = UnroundedPixel(draw, EdgePoint(box, axis, edge, box.High[axis]));
-    frame.AlongX = frame.High.X - frame.Low.X;
-    frame.AlongY = frame.High.Y - frame.Low.Y;
-    if (!Normalize(frame.AlongX, frame.AlongY)) continue;
-    // Outward: diagonally away from both faces that meet at the edge, a small step in space.
-    int first = 0, second = 0;
-    OtherAxes(axis, first, second);
-    const double size =
-        std::max({box.High[0] - box.Low[0], box.High[1] - box.Low[1], box.High[2] - box.Low[2]});
-    const TPoint3D middle = EdgePoint(box, axis, edge, (box.Low[axis] + box.High[axis]) / 2.0);
-    TPoint3D outside = middle;
-    SetCoordinate(outside, first,
-                  Coordinate(middle, first) + (edge.FirstAtHigh ? 0.01 : -0.01) * size);
-    SetCoordinate(outside, second,
-                  Coordinate(middle, second) + (edge.SecondAtHigh ? 0.01 : -0.01) * size);
-    const PixelPosition from = UnroundedPixel(draw, middle);
-    const PixelPosition to = UnroundedPixel(draw, outside);
-    frame.OutX = to.X - from.X;
-    frame.OutY = to.Y - from.Y;
-    if (!Normalize(frame.OutX, frame.OutY)) {
-      // Seen edge-on: square to the axis, away from the box's middle.
-      const PixelPosition centre = UnroundedPixel(
-          draw, TPoint3D{(box.Low[0] + box.High[0]) / 2, (box.Low[1] + box.High[1]) / 2,
-                         (box.Low[2] + box.High[2]) / 2});
-      frame.OutX = -frame.AlongY;
-      frame.OutY = frame.AlongX;
-      if (frame.OutX * (from.X - centre.X) + frame.OutY * (from.Y - centre.Y) < 0) {
-        frame.OutX = -frame.OutX;
-        frame.OutY = -frame.OutY;
-      }
-    }
-    frame.Usable = true;
-  }
-
-  // The letter beyond the values, across from the axis' middle: the x and y axes often meet at
-  // the corner nearest the eye, where their ends would crowd each other.
-  for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
-    const AxisFrame& frame = frames[axis];
-    if (!frame.Usable || !text) continue;
-    double values = 0.0;
-    for (const Tick& tick : scales[axis].Ticks)
-      values =
-          std::max(values, 2 * HalfExtentAlong(MeasureText(tick.Text), frame.OutX, frame.OutY));
-    const TextExtent extent = MeasureText(kLetters[axis]);
-    const double out = kTickLength + kLabelGap + values + kLetterGap +
-                       HalfExtentAlong(extent, frame.OutX, frame.OutY);
-    PlaceLabel(picture, draw, kLetters[axis], extent,
-               (frame.Low.X + frame.High.X) / 2 + frame.OutX * out,
-               (frame.Low.Y + frame.High.Y) / 2 + frame.OutY * out);
-  }
-  for (int axis = kAxisX; axis <= kAxisZ; ++axis) {
-    const AxisFrame& frame = frames[axis];
-    if (!frame.Usable) continue;
-    for (const Tick& tick : scales[axis].Ticks) {
-      const PixelPosition at =
-          UnroundedPixel(draw, EdgePoint(box, axis, edges.Edge[axis], tick.Value));
-      const PixelPosition end{at.X + frame.OutX * kTickLength, at.Y + frame.OutY * kTickLength};
-      AddLine(picture, draw, at, end);
-      if (!text) continue;
-      const TextExtent extent = MeasureText(tick.Text);
-      const double out = kLabelGap + HalfExtentAlong(extent, frame.OutX, frame.OutY);
-      PlaceLabel(picture, draw, tick.Text, extent, end.X + frame.OutX * out,
-                 end.Y + frame.OutY * out);
-    }
-  }
+  for (int axis = kAxisX; axis <= kAxisZ; ++axis)
+    frames[axis] = FrameOf(draw, *box, axis, edges.Edge[axis]);
+  // The letters first, then the values: a label that would touch an earlier one is left out.
+  const bool text = TextAvailable();
+  for (int axis = kAxisX; axis <= kAxisZ; ++axis)
+    if (frames[axis].Usable && text) PlaceLetter(picture, draw, frames[axis], axis, scales[axis]);
+  for (int axis = kAxisX; axis <= kAxisZ; ++axis)
+    if (frames[axis].Usable)
+      AddTicks(picture, draw, *box, axis, edges.Edge[axis], frames[axis], scales[axis], text);
   return picture;
 }
 

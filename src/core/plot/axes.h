@@ -33,10 +33,11 @@ struct Tick {
   std::string Text;
 };
 
-// Ticks at 1, 2 or 5 times a power of ten, about 4 to 8 of them. Low and High are the range the
-// axis spans: the given one, or with extend the given one widened out to the nearest ticks. A
-// range too narrow for its magnitude (a flat function) is first widened around its middle, by a
-// tenth of it, or by 1 around zero. No ticks when the range is not finite.
+// Ticks at 1, 2 or 5 times a power of ten, 4 to 8 of them: where twice a power of ten would
+// give more, two and a half times it. Low and High are the range the axis spans: the given one,
+// or with extend the given one widened out to the nearest ticks. A range too narrow for its
+// magnitude (a flat function) is first widened around its middle, by a tenth of it, or by 1 around
+// zero. No ticks when the range is not finite.
 struct TickScale {
   double Low = 0.0;
   double High = 0.0;

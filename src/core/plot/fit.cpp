@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "colour_bar.h"
 #include "draw_state.h"
+#include "float_fault.h"
 #include "number_text.h"
 #include "projection.h"
 #include "render.h"
@@ -37,8 +39,11 @@ class PlaneBoxCollector final : public CurveDrawer {
 
 // Decimals that resolve a thousandth of the extent, so rounding the edges outward adds little.
 int DecimalsFor(double extent) {
-  const int decimals = static_cast<int>(std::ceil(-std::log10(extent / 1000.0)));
-  return std::clamp(decimals, 0, 12);
+  const double decimals = std::ceil(-std::log10(extent / 1000.0));
+  // Checked before it becomes an int: an extent beyond the doubles, or none at all, gives an
+  // infinite count, and one that is not a number none.
+  if (std::isnan(decimals)) return 0;
+  return static_cast<int>(std::clamp(decimals, 0.0, 12.0));
 }
 
 // Far from the origin the decimals are beyond what a double holds: the value as it is.
@@ -54,43 +59,64 @@ double RoundUp(double value, int decimals) {
 
 }  // namespace
 
-ScaleTexts FitBox(const PlaneBox& box, int clientWidth, int clientHeight) {
+std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clientHeight,
+                                 int roomAtRight) {
+  // A view without pixels has no proportions to fit to.
+  if (clientWidth < 1 || clientHeight < 1) return std::nullopt;
   const double aspect = static_cast<double>(clientHeight) / clientWidth;
+  // The share of the width the box may take; the window moves right by what is kept free.
+  roomAtRight = std::clamp(roomAtRight, 0, clientWidth / 2);
+  const double usable = static_cast<double>(clientWidth - roomAtRight) / clientWidth;
   // A single point, or a flat line of them, still gets a window of some size.
   const double width = std::max(box.Right - box.Left, 1e-6);
   const double height = std::max(box.Top - box.Bottom, 1e-6);
   const double centreU = (box.Left + box.Right) / 2;
   const double centreV = (box.Bottom + box.Top) / 2;
 
-  ScaleTexts texts;
+  std::optional<ScaleTexts> texts;
   // Widen the margin until the rounded edges, the top one as SetY2 writes it, hold the box.
   for (double margin = kFitMargin; margin < 1e6; margin *= 2) {
-    double windowWidth = width * (1 + 2 * margin);
+    double windowWidth = width * (1 + 2 * margin) / usable;
     if (height * (1 + 2 * margin) > windowWidth * aspect)
       windowWidth = height * (1 + 2 * margin) / aspect;
     const double windowHeight = windowWidth * aspect;
+    // No wider window has edges a double holds; the last one tried is the best there is.
+    if (!std::isfinite(centreU - windowWidth / 2) || !std::isfinite(centreU + windowWidth / 2) ||
+        !std::isfinite(centreV - windowHeight / 2) || !std::isfinite(centreV + windowHeight / 2))
+      break;
     const int decimals = DecimalsFor(windowWidth);
-    const double x1 = RoundDown(centreU - windowWidth / 2, decimals);
-    const double x2 = RoundUp(centreU + windowWidth / 2, decimals);
+    const double windowCentreU = centreU + windowWidth * (1 - usable) / 2;
+    const double x1 = RoundDown(windowCentreU - windowWidth / 2, decimals);
+    const double x2 = RoundUp(windowCentreU + windowWidth / 2, decimals);
     const double y1 = RoundDown(centreV - windowHeight / 2, decimals);
-    texts = {PlainFixedText(x1, decimals), PlainFixedText(x2, decimals),
-             PlainFixedText(y1, decimals)};
+    const ScaleTexts tried{PlainFixedText(x1, decimals), PlainFixedText(x2, decimals),
+                           PlainFixedText(y1, decimals)};
 
     TDraw3D scratch;
-    const std::string top = SetY2(scratch, texts.X1, texts.X2, texts.Y1, clientWidth, clientHeight);
-    const double left = ParseNumber(texts.X1).Value;
-    const double right = ParseNumber(texts.X2).Value;
-    const double bottom = ParseNumber(texts.Y1).Value;
+    std::string top;
+    try {
+      top = SetY2(scratch, tried.X1, tried.X2, tried.Y1, clientWidth, clientHeight);
+    } catch (const FloatFault&) {
+      break;  // a top edge beyond the doubles
+    }
+    texts = tried;
+    const double left = ParseNumber(tried.X1).Value;
+    const double right = ParseNumber(tried.X2).Value;
+    const double bottom = ParseNumber(tried.Y1).Value;
     const double topEdge = ParseNumber(top).Value;
     // A pixel to spare on each side: a point on the right or bottom edge itself rounds to one
     // pixel past the image.
     const double pixelU = (right - left) / clientWidth;
     const double pixelV = (topEdge - bottom) / clientHeight;
-    if (left + pixelU < box.Left && right - pixelU > box.Right && bottom + pixelV < box.Bottom &&
-        topEdge - pixelV > box.Top)
+    if (left + pixelU < box.Left && right - pixelU * (1 + roomAtRight) > box.Right &&
+        bottom + pixelV < box.Bottom && topEdge - pixelV > box.Top)
       break;
   }
   return texts;
+}
+
+int FitRoomAtRight(const PlotOptions& plot) {
+  return plot.Axes && plot.Style != SurfaceStyle::kMesh ? kColourBarRoom : 0;
 }
 
 std::optional<PlaneBox> ProjectedBox(const PanelTexts& texts, const PlotOptions& plot) {
@@ -105,8 +131,9 @@ std::optional<PlaneBox> ProjectedBox(const PanelTexts& texts, const PlotOptions&
   RenderOptions options;
   options.Plot = plot;
   options.Plot.Drawer = &collector;
-  // The whole mesh, hidden parts too; and hidden lines would draw past the collector.
+  // The whole mesh, hidden parts too; and hidden lines or a fill would draw past the collector.
   options.Plot.HiddenLines = false;
+  options.Plot.Style = SurfaceStyle::kMesh;
   auto draw = std::make_unique<TDraw3D>();
   Render(*draw, anyWindow, options);
   return collector.Box();

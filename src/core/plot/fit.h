@@ -29,8 +29,14 @@ struct ScaleTexts {
 };
 
 // The edges for a box and the view's client size: the box with its margins is centred in the
-// window the aspect rule gives, and SetY2's two-decimal top edge still holds its top.
-ScaleTexts FitBox(const PlaneBox& box, int clientWidth, int clientHeight);
+// window the aspect rule gives, less roomAtRight pixels kept free at its right edge, and SetY2's
+// two-decimal top edge still holds its top. Nothing for a view without pixels, or a box no
+// window of doubles can hold.
+std::optional<ScaleTexts> FitBox(const PlaneBox& box, int clientWidth, int clientHeight,
+                                 int roomAtRight = 0);
+
+// The pixels a picture with these options keeps at its right edge: the colour bar's.
+int FitRoomAtRight(const PlotOptions& plot);
 
 // The box of every point the run would project, or nothing when none was (the run faulted or
 // stopped on an error before its first curve). The Scale texts do not move the points; they are

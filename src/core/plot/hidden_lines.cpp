@@ -222,15 +222,19 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
   }
 }
 
+const SurfaceDepth& HiddenLineDrawer::DepthFor(const TDraw3D& draw) {
+  if (!depth_.Matches(draw)) depth_ = SurfaceDepth(draw, grid_);
+  return depth_;
+}
+
 void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   if (report_ != nullptr) report_->BeginVisibleCurve(draw);
-  const bool sameImage =
-      draw.Image.Width() == depth_.Width() && draw.Image.Height() == depth_.Height();
+  const SurfaceDepth& depth = DepthFor(draw);
   // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
   WalkSegments(draw, points, count, [&](const ProjectedSegment& segment, int k) {
-    if (!SegmentInsideImage(draw, segment) || !sameImage) return;
-    const double firstKey = depth_.Key(points[k]);
-    const double secondKey = depth_.Key(points[k + 1]);
+    if (!SegmentInsideImage(draw, segment)) return;
+    const double firstKey = depth.Key(points[k]);
+    const double secondKey = depth.Key(points[k + 1]);
     if (!(firstKey > 0.0) || !(secondKey > 0.0)) return;
     DrawVisiblePixels(draw, segment, firstKey, secondKey);
   });

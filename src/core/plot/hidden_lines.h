@@ -49,8 +49,8 @@ class SurfaceDepth {
   // Whether the surface lies in front of a point at the pixel the point falls on; a point
   // beyond the image or not in front of the eye is not hidden.
   bool Hides(TPoint3D p) const;
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  // Whether draw still projects as the depth was built: the same viewing, window and image.
+  bool Matches(const TDraw3D& draw) const { return projection_.Matches(draw); }
 
  private:
   struct Vertex {
@@ -75,11 +75,18 @@ class SurfaceDepth {
 // Draws each curve with its hidden pixels left out, and reports the visible parts to the
 // view's drawer (the SVG recorder), if any. A fault while projecting ends the chain, as in
 // DrawPolyline.
+//
+// The depth follows the view in force: a run nested in this one (a Start while it processes
+// messages) may change the viewing, the window or the image, and this run then goes on drawing
+// its remaining curves in that view, as the plain mesh does; so its surface is seen again from
+// there before the next curve or the axes.
 class HiddenLineDrawer final : public CurveDrawer {
  public:
-  HiddenLineDrawer(const SurfaceDepth& depth, CurveDrawer* report)
-      : depth_(depth), report_(report) {}
+  HiddenLineDrawer(const TDraw3D& draw, const SurfaceGrid& grid, CurveDrawer* report)
+      : grid_(grid), depth_(draw, grid), report_(report) {}
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
+  // The surface's depth as seen in draw's view now.
+  const SurfaceDepth& DepthFor(const TDraw3D& draw);
 
  private:
   // The segment's pixels that the surface leaves visible, keys interpolated between its ends.
@@ -88,7 +95,8 @@ class HiddenLineDrawer final : public CurveDrawer {
   void ReportVisibleParts(const TDraw3D& draw, const ProjectedSegment& segment, std::int32_t length,
                           bool reversed);
 
-  const SurfaceDepth& depth_;
+  const SurfaceGrid& grid_;
+  SurfaceDepth depth_;
   CurveDrawer* report_;
   std::vector<std::int32_t> runs_;  // visible pixel runs of the segment in hand, first and last
 };

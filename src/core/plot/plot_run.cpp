@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "axes.h"
+#include "colour_bar.h"
 #include "expression.h"
 #include "float_fault.h"
 #include "height_grid.h"
@@ -15,6 +16,7 @@
 #include "number_text.h"
 #include "projection.h"
 #include "raster.h"
+#include "surface_fill.h"
 #include "viewing.h"
 
 namespace graph3d {
@@ -149,26 +151,45 @@ constexpr Family kCurvesOfConstantY{
   host.ReportError(report);
 }
 
-// The axes of what the run evaluated, shown at once. A box the projection cannot take (a fault
-// while laying it out) leaves them out; the run's own outcome stands.
-void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
-                 const PlotOptions& options, const ZRange& evaluated, const SurfaceDepth* depth) {
-  if (!options.Axes || evaluated.Empty()) return;
-  AxesPicture axes;
-  try {
-    HiddenPointTest hidden;
-    if (depth != nullptr) hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
-    axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
-                      evaluated, hidden);
-  } catch (const FloatFault&) {
-    return;
-  }
-  if (axes.Empty()) return;
+// The colour bar of a filled style, over everything else at the image's edge.
+void DrawRunColourBar(TDraw3D& draw, const PlotOptions& options, const ColourScale& scale) {
+  const ColourBarPicture bar = LayOutColourBar(draw.Image.Width(), draw.Image.Height(), scale);
+  if (bar.Empty()) return;
   if (options.Drawer != nullptr)
-    options.Drawer->DrawAxes(draw, axes);
+    options.Drawer->DrawColourBar(draw, bar);
   else
-    PaintAxes(draw, axes);
-  host.RepaintImage();
+    PaintColourBar(draw, bar);
+}
+
+// The axes of what the run evaluated, shown at once, and a filled style's colour bar. A box the
+// projection cannot take (a fault while laying it out) leaves the axes out; the run's own
+// outcome stands.
+void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
+                 const PlotOptions& options, const ZRange& evaluated, HiddenLineDrawer* hiddenLines,
+                 const ColourScale* colourScale) {
+  if (!options.Axes) return;
+  AxesPicture axes;
+  if (!evaluated.Empty()) {
+    try {
+      HiddenPointTest hidden;
+      if (hiddenLines != nullptr) {
+        const SurfaceDepth* depth = &hiddenLines->DepthFor(draw);
+        hidden = [depth](const TPoint3D& p) { return depth->Hides(p); };
+      }
+      axes = LayOutAxes(draw, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1, bounds.BoundY2,
+                        evaluated, hidden);
+    } catch (const FloatFault&) {
+      axes = {};
+    }
+  }
+  if (!axes.Empty()) {
+    if (options.Drawer != nullptr)
+      options.Drawer->DrawAxes(draw, axes);
+    else
+      PaintAxes(draw, axes);
+  }
+  if (colourScale != nullptr) DrawRunColourBar(draw, options, *colourScale);
+  if (!axes.Empty() || colourScale != nullptr) host.RepaintImage();
 }
 
 enum class FamilyEnd { kCompleted, kError, kEnded };
@@ -259,7 +280,8 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
 struct RunDrawing {
   CurveDrawer* Drawer = nullptr;
   KnownHeights Known;
-  const SurfaceDepth* Depth = nullptr;
+  HiddenLineDrawer* HiddenLines = nullptr;
+  const ColourScale* Colours = nullptr;
 };
 
 // False when the run must end: an error text was shown, or the program is ending.
@@ -282,7 +304,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
         return host.ProcessMessages();
       });
   if (end == FamilyEnd::kError) {
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
     ReportFunctionError(host, draw, function, errorText, failedItem);
   }
   return end == FamilyEnd::kCompleted;
@@ -312,11 +334,58 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const TPostfixProg
 // What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack.
 struct HiddenLineRun {
   HiddenLineRun(const TDraw3D& draw, SurfaceGrid surface, CurveDrawer* report)
-      : Surface(std::move(surface)), Depth(draw, Surface), Drawer(Depth, report) {}
+      : Surface(std::move(surface)), Drawer(draw, Surface, report) {}
   SurfaceGrid Surface;
-  SurfaceDepth Depth;
   HiddenLineDrawer Drawer;
 };
+
+// Draws a filled style: as curve k of the first family completes, the cells between curve k - 1
+// and k are filled (the surface known beforehand holds them); with lines, each curve then as the
+// hidden lines draw it, over the fill.
+class SurfaceDrawer final : public CurveDrawer {
+ public:
+  SurfaceDrawer(const TDraw3D& draw, const SurfaceGrid& surface, const PlotOptions& options,
+                CurveDrawer* lines)
+      : fill_(draw),
+        grid_(fill_.AddGrid(surface)),
+        curves_(static_cast<int>(surface.Counts.size())),
+        lines_(lines),
+        report_(options.Drawer),
+        shade_(options.Shade) {
+    const ZRange range = HeightRange(surface);
+    known_ = !range.Empty();
+    colours_.Low = range.Low;
+    colours_.High = range.High;
+    colours_.Colours = options.Colours;
+  }
+  void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override {
+    const int curve = drawn_++;
+    if (curve >= 1 && curve < curves_)
+      fill_.PaintStrip(draw, grid_, curve - 1, colours_, shade_,
+                       report_ != nullptr ? report_->SurfaceLayer() : nullptr);
+    if (lines_ != nullptr) lines_->DrawCurve(draw, points, count);
+  }
+  // Null when the surface has no height at all: nothing to make a bar of.
+  const ColourScale* Colours() const { return known_ ? &colours_ : nullptr; }
+
+ private:
+  SurfaceFill fill_;
+  int grid_;
+  int curves_;
+  int drawn_ = 0;
+  CurveDrawer* lines_;
+  CurveDrawer* report_;
+  bool shade_;
+  bool known_ = false;
+  ColourScale colours_;
+};
+
+[[gnu::noinline]] std::unique_ptr<SurfaceDrawer> PrepareSurface(const TDraw3D& draw,
+                                                                const SurfaceGrid& surface,
+                                                                const PlotOptions& options,
+                                                                CurveDrawer* lines) {
+  return std::make_unique<SurfaceDrawer>(draw, surface, options, lines);
+}
 
 // Null when the program is ending.
 [[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(
@@ -385,14 +454,25 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
 
   RunDrawing drawing{.Drawer = options.Drawer, .Known = {.Grid = heights.get()}};
   std::unique_ptr<HiddenLineRun> hidden;
-  if (options.HiddenLines) {
+  std::unique_ptr<SurfaceDrawer> surface;
+  const bool filled = options.Style != SurfaceStyle::kMesh;
+  if (options.HiddenLines || filled) {
     hidden = PrepareHiddenLines(draw, bounds, function.Program, errorText, heights.get(), host,
                                 options.Drawer);
     if (!hidden) return;
     drawing = {.Drawer = &hidden->Drawer,
                .Known = {.Grid = heights.get(), .Surface = &hidden->Surface},
-               .Depth = &hidden->Depth};
+               .HiddenLines = &hidden->Drawer};
     draw.VarX = bounds.BoundX1;
+  }
+  if (filled) {
+    draw.PenRed = kSurfaceLineColour.Red;
+    draw.PenGreen = kSurfaceLineColour.Green;
+    draw.PenBlue = kSurfaceLineColour.Blue;
+    surface = PrepareSurface(draw, hidden->Surface, options,
+                             options.Style == SurfaceStyle::kSurface ? &hidden->Drawer : nullptr);
+    drawing.Drawer = surface.get();
+    drawing.Colours = surface->Colours();
   }
 
   ZRange evaluated;
@@ -406,14 +486,18 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
       return;
   } catch (const FloatFault&) {
     // A fault ends the run as an error does, with the axes of what it evaluated.
-    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+    DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
     throw;
   }
-  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.Depth);
+  DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
 }
 
 void CurveDrawer::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
   PaintAxes(draw, axes);
+}
+
+void CurveDrawer::DrawColourBar(TDraw3D& draw, const ColourBarPicture& bar) {
+  PaintColourBar(draw, bar);
 }
 
 std::string SetY2(TDraw3D& draw, const std::string& x1Text, const std::string& x2Text,

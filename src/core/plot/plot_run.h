@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "colour_map.h"
 #include "draw_state.h"
 #include "error_report.h"
 #include "height_grid.h"
@@ -13,6 +14,8 @@
 namespace graph3d {
 
 struct AxesPicture;
+struct ColourBarPicture;
+struct FillLayer;
 
 // The panel's field texts, as typed. The defaults are the panel's default texts.
 struct PanelTexts {
@@ -82,7 +85,15 @@ class CurveDrawer {
   virtual void BeginVisibleCurve(const TDraw3D& /*draw*/) {}
   virtual void AddVisiblePart(const TDraw3D& /*draw*/, const ProjectedSegment& /*segment*/,
                               double /*from*/, double /*to*/) {}
+  // Where a filled surface also keeps its pixels apart from the lines; null: nowhere.
+  virtual FillLayer* SurfaceLayer() { return nullptr; }
+  // How the colour bar, laid out at the end of the run, reaches the image; the default paints it.
+  virtual void DrawColourBar(TDraw3D& draw, const ColourBarPicture& bar);
 };
+
+// The mesh as lines (the classic picture), the cells filled by height with the lines over them,
+// or the cells alone.
+enum class SurfaceStyle { kMesh, kSurface, kFilled };
 
 inline constexpr int kDefaultMeshDivisions = 40;
 inline constexpr int kMaxMeshDivisions = 800;
@@ -96,8 +107,13 @@ struct PlotOptions {
   // Pixels of the mesh that the surface covers, as seen from the eye, are not drawn.
   bool HiddenLines = false;
   // The box with labelled ticks, drawn when the run ends (on an error too) around the z values
-  // it evaluated; never over the mesh's pixels.
+  // it evaluated; never over the mesh's pixels. With a filled style, also the colour bar.
   bool Axes = false;
+  // Filled styles hide what the surface covers, as HiddenLines does, whatever it says.
+  SurfaceStyle Style = SurfaceStyle::kMesh;
+  Palette Colours = Palette::kViridis;
+  // Filled cells that turn away from the eye are darkened.
+  bool Shade = false;
   // How the heights are evaluated and whether they are kept for the next run.
   GridSettings Grid = GridSettingsFromEnvironment();
   // The values of k, t, r, s and n, set into the state as the run reads the panel.

@@ -63,6 +63,7 @@ void VectorRecorder::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
 void VectorRecorder::BeginVisibleCurve(const TDraw3D& draw) {
   picture_.Width = draw.Image.Width();
   picture_.Height = draw.Image.Height();
+  picture_.LineColour = {draw.PenRed, draw.PenGreen, draw.PenBlue};
   picture_.Curves.emplace_back();
 }
 
@@ -84,51 +85,128 @@ void VectorRecorder::DrawAxes(TDraw3D& draw, const AxesPicture& axes) {
   PaintAxes(draw, axes);
 }
 
+void VectorRecorder::DrawColourBar(TDraw3D& draw, const ColourBarPicture& bar) {
+  picture_.ColourBar = bar;
+  PaintColourBar(draw, bar);
+}
+
 namespace {
 
-std::string GreyColour(std::uint8_t grey) {
+std::string HexColour(Rgb colour) {
   static constexpr char kHex[] = "0123456789abcdef";
-  const std::string pair{kHex[grey >> 4], kHex[grey & 15]};
-  return "#" + pair + pair + pair;
+  std::string text = "#";
+  for (const std::uint8_t channel : {colour.Red, colour.Green, colour.Blue}) {
+    text += kHex[channel >> 4];
+    text += kHex[channel & 15];
+  }
+  return text;
+}
+
+std::string GreyColour(std::uint8_t grey) {
+  return HexColour({grey, grey, grey});
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t left = bytes.size() - i;
+    std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
+    if (left > 1) group |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+    if (left > 2) group |= static_cast<std::uint8_t>(bytes[i + 2]);
+    text += kDigits[group >> 18 & 63];
+    text += kDigits[group >> 12 & 63];
+    text += left > 1 ? kDigits[group >> 6 & 63] : '=';
+    text += left > 2 ? kDigits[group & 63] : '=';
+  }
+  return text;
+}
+
+void AppendLabel(std::string& text, const AxesLabel& label) {
+  text += "<text x=\"" + std::to_string(label.X) + "\" y=\"" + std::to_string(label.Y) + "\">";
+  // Numbers and letters; the markup characters are escaped all the same.
+  for (char c : label.Text) {
+    if (c == '<')
+      text += "&lt;";
+    else if (c == '>')
+      text += "&gt;";
+    else if (c == '&')
+      text += "&amp;";
+    else
+      text += c;
+  }
+  text += "</text>\n";
+}
+
+void AppendLines(std::string& text, const std::vector<AxesLine>& lines) {
+  text +=
+      "<path fill=\"none\" stroke=\"" + GreyColour(kAxesLineGrey) + "\" stroke-width=\"1\" d=\"";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const AxesLine& line = lines[i];
+    if (i > 0) text += ' ';
+    text += 'M';
+    AppendCoordinate(text, line.X1 + 0.5);
+    text += ' ';
+    AppendCoordinate(text, line.Y1 + 0.5);
+    text += " L";
+    AppendCoordinate(text, line.X2 + 0.5);
+    text += ' ';
+    AppendCoordinate(text, line.Y2 + 0.5);
+  }
+  text += "\"/>\n";
+}
+
+void AppendLabels(std::string& text, const std::vector<AxesLabel>& labels) {
+  if (labels.empty()) return;
+  text += "<g font-family=\"DejaVu Sans\" font-size=\"" + std::to_string(kLabelPixelSize) +
+          "px\" fill=\"" + GreyColour(kAxesLabelGrey) + "\">\n";
+  for (const AxesLabel& label : labels)
+    AppendLabel(text, label);
+  text += "</g>\n";
+}
+
+void AppendFill(std::string& text, const FillLayer& fill) {
+  if (fill.Empty()) return;
+  const std::string png = RgbaPngBytes(fill.Width, fill.Height, fill.Rgba.data());
+  if (png.empty()) return;
+  text += "<image x=\"0\" y=\"0\" width=\"" + std::to_string(fill.Width) + "\" height=\"" +
+          std::to_string(fill.Height) +
+          "\" image-rendering=\"pixelated\" preserveAspectRatio=\"none\" "
+          "href=\"data:image/png;base64,";
+  text += Base64(png);
+  text += "\"/>\n";
+}
+
+// The bar as the raster paints it: its ground, a run of rows per palette entry, the outline and
+// ticks, the texts.
+void AppendColourBar(std::string& text, const ColourBarPicture& bar) {
+  if (bar.Empty()) return;
+  const PixelRect& ground = bar.Ground;
+  text += "<rect x=\"" + std::to_string(ground.Left) + "\" y=\"" + std::to_string(ground.Top) +
+          "\" width=\"" + std::to_string(ground.Width) + "\" height=\"" +
+          std::to_string(ground.Height) + "\" fill=\"#ffffff\"/>\n";
+  const PaletteTable& colours = PaletteColours(bar.Colours);
+  text += "<g shape-rendering=\"crispEdges\">\n";
+  for (int y = bar.Top; y < bar.Top + bar.Height;) {
+    const int index = bar.IndexAtRow(y);
+    int end = y + 1;
+    while (end < bar.Top + bar.Height && bar.IndexAtRow(end) == index)
+      ++end;
+    text += "<rect x=\"" + std::to_string(bar.Left) + "\" y=\"" + std::to_string(y) +
+            "\" width=\"" + std::to_string(bar.Width) + "\" height=\"" + std::to_string(end - y) +
+            "\" fill=\"" + HexColour(colours[index]) + "\"/>\n";
+    y = end;
+  }
+  text += "</g>\n";
+  AppendLines(text, bar.Lines);
+  AppendLabels(text, bar.Labels);
 }
 
 void AppendAxes(std::string& text, const AxesPicture& axes) {
-  if (!axes.Lines.empty()) {
-    text +=
-        "<path fill=\"none\" stroke=\"" + GreyColour(kAxesLineGrey) + "\" stroke-width=\"1\" d=\"";
-    for (std::size_t i = 0; i < axes.Lines.size(); ++i) {
-      const AxesLine& line = axes.Lines[i];
-      if (i > 0) text += ' ';
-      text += 'M';
-      AppendCoordinate(text, line.X1 + 0.5);
-      text += ' ';
-      AppendCoordinate(text, line.Y1 + 0.5);
-      text += " L";
-      AppendCoordinate(text, line.X2 + 0.5);
-      text += ' ';
-      AppendCoordinate(text, line.Y2 + 0.5);
-    }
-    text += "\"/>\n";
-  }
-  if (axes.Labels.empty()) return;
-  text += "<g font-family=\"DejaVu Sans\" font-size=\"" + std::to_string(kLabelPixelSize) +
-          "px\" fill=\"" + GreyColour(kAxesLabelGrey) + "\">\n";
-  for (const AxesLabel& label : axes.Labels) {
-    text += "<text x=\"" + std::to_string(label.X) + "\" y=\"" + std::to_string(label.Y) + "\">";
-    // Numbers and letters; the markup characters are escaped all the same.
-    for (char c : label.Text) {
-      if (c == '<')
-        text += "&lt;";
-      else if (c == '>')
-        text += "&gt;";
-      else if (c == '&')
-        text += "&amp;";
-      else
-        text += c;
-    }
-    text += "</text>\n";
-  }
-  text += "</g>\n";
+  if (!axes.Lines.empty()) AppendLines(text, axes.Lines);
+  AppendLabels(text, axes.Labels);
 }
 
 }  // namespace
@@ -147,7 +225,8 @@ std::string SvgText(const VectorPicture& picture) {
           "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\">\n";
   text += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n";
   AppendAxes(text, picture.Axes);
-  text += "<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1\">\n";
+  AppendFill(text, picture.Fill);
+  text += "<g fill=\"none\" stroke=\"" + HexColour(picture.LineColour) + "\" stroke-width=\"1\">\n";
   for (const std::vector<VectorSegment>& curve : picture.Curves) {
     if (curve.empty()) continue;
     text += "<path d=\"";
@@ -169,7 +248,9 @@ std::string SvgText(const VectorPicture& picture) {
     }
     text += "\"/>\n";
   }
-  text += "</g>\n</svg>\n";
+  text += "</g>\n";
+  AppendColourBar(text, picture.ColourBar);
+  text += "</svg>\n";
   return text;
 }
 

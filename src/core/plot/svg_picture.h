@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "axes.h"
+#include "colour_bar.h"
 #include "draw_state.h"
 #include "plot_run.h"
 #include "png_file.h"
@@ -28,6 +29,11 @@ struct VectorPicture {
   int Height = kViewHeight;
   std::vector<std::vector<VectorSegment>> Curves;
   AxesPicture Axes;
+  // The lines' colour: the pen of the run that drew them.
+  Rgb LineColour{255, 0, 0};
+  // A filled style's cells, pixel for pixel as the raster has them; and its colour bar.
+  FillLayer Fill;
+  ColourBarPicture ColourBar;
 };
 
 // Draws each curve as the plain polyline does and records the segments it draws; a segment
@@ -41,14 +47,18 @@ class VectorRecorder final : public CurveDrawer {
   void AddVisiblePart(const TDraw3D& draw, const ProjectedSegment& segment, double from,
                       double to) override;
   void DrawAxes(TDraw3D& draw, const AxesPicture& axes) override;
+  FillLayer* SurfaceLayer() override { return &picture_.Fill; }
+  void DrawColourBar(TDraw3D& draw, const ColourBarPicture& bar) override;
 
  private:
   VectorPicture& picture_;
 };
 
-// The picture as an SVG document: a white background, each curve one red path 1 px wide. Axes
-// come before the mesh, so that it covers them as in the image: one grey path, and each label a
-// <text> whose baseline starts where the raster's pen does.
+// The picture as an SVG document: a white background, each curve one path 1 px wide in the
+// lines' colour. Axes come before the mesh, so that it covers them as in the image: one grey
+// path, and each label a <text> whose baseline starts where the raster's pen does. A filled
+// surface is one PNG image between the axes and the lines, transparent where it has no cell;
+// the colour bar comes last, as vector shapes.
 std::string SvgText(const VectorPicture& picture);
 
 }  // namespace graph3d

@@ -2,10 +2,13 @@
 // item came from. Places are shown by bracketing the marked characters: "x[*-]y".
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "error_report.h"
 #include "expression.h"
 
 namespace graph3d {
@@ -104,6 +107,41 @@ TEST(ExpressionPlaces, EveryErrorTextPointsAtWhereItArose) {
     ASSERT_NE(outcome.place.Why, nullptr);
     EXPECT_NE(std::string(outcome.place.Why).find(c.why), std::string::npos) << outcome.place.Why;
   }
+}
+
+// The threshold that the sentences and the language's account name is the one the evaluator
+// tests: just inside it the function has a value, just beyond it the error names it.
+TEST(ExpressionPlaces, TheNamedThresholdIsTheOneTested) {
+  const std::string threshold = DomainThresholdText();
+  EXPECT_EQ(std::strtod(threshold.c_str(), nullptr), kDomainThreshold);
+  const double beyond = std::nextafter(kDomainThreshold, 0.0);
+  const double inside = std::nextafter(kDomainThreshold, 1.0);
+  struct Case {
+    const char* text;
+    double inside;
+    double beyond;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1/x", kDomainThreshold, beyond, kErrorDivisionByZero},
+      {"1/x", -kDomainThreshold, -beyond, kErrorDivisionByZero},
+      {"ln(x)", inside, kDomainThreshold, kErrorLogArgument},
+      {"x^0.5", inside, kDomainThreshold, kErrorRealPowerBase},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ConvertAndEvaluate(c.text, c.inside).errorText, "");
+    const Outcome outcome = ConvertAndEvaluate(c.text, c.beyond);
+    EXPECT_EQ(outcome.errorText, c.error);
+    ASSERT_NE(outcome.place.Why, nullptr);
+    EXPECT_NE(std::string(outcome.place.Why).find(threshold), std::string::npos);
+  }
+  const std::string account = FunctionLanguageAccount();
+  std::size_t named = 0;
+  for (std::size_t at = account.find(threshold); at != std::string::npos;
+       at = account.find(threshold, at + 1))
+    ++named;
+  EXPECT_EQ(named, 4u);
 }
 
 // The 256th item does not fit, nor the 256th waiting parenthesis.

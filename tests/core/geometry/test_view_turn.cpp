@@ -50,10 +50,13 @@ TEST(ViewTurnTexts, VerticalAngleStopsAtTheRightAngles) {
   }
 }
 
-TEST(ViewTurnTexts, DistanceKeepsThreeDigitsAndStaysPositive) {
+TEST(ViewTurnTexts, DistanceKeepsThreeDigitsAndItsSide) {
   const TextCase cases[] = {
-      {7, "7"},        {7.7, "7.7"}, {6.363636, "6.36"}, {1234.5, "1235"}, {0.012345, "0.0123"},
-      {0.009, "0.01"}, {0, "0.01"},  {-5, "0.01"},       {1e9, "1000000"}, {9.996, "10"},
+      {7, "7"},           {7.7, "7.7"},         {6.363636, "6.36"},
+      {1234.5, "1235"},   {0.012345, "0.0123"}, {0.009, "0.01"},
+      {0, "0.01"},        {1e9, "1000000"},     {9.996, "10"},
+      {-5, "-5"},         {-6.363636, "-6.36"}, {-0.009, "-0.01"},
+      {-1e9, "-1000000"}, {-0.0, "0.01"},       {std::nan(""), "0.01"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -123,14 +126,26 @@ TEST(ViewTurn, ZoomDividesTheDistancePerNotch) {
   }
 }
 
+// From either side of the origin: the eye comes near it, never through it.
 TEST(ViewTurn, ZoomNeverReachesZeroNorRunsAway) {
-  PerspectiveTexts view{"30", "30", "7"};
-  for (int notch = 0; notch < 300; ++notch)
-    view = Zoomed(view, 1);
-  EXPECT_EQ(view.D, "0.01");
-  for (int notch = 0; notch < 300; ++notch)
-    view = Zoomed(view, -1);
-  EXPECT_EQ(view.D, "1000000");
+  struct Case {
+    const char* start;
+    const char* oneNotchIn;
+    const char* nearest;
+    const char* farthest;
+  };
+  const Case cases[] = {{"7", "6.36", "0.01", "1000000"}, {"-7", "-6.36", "-0.01", "-1000000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    PerspectiveTexts view{"30", "30", c.start};
+    EXPECT_EQ(Zoomed(view, 1).D, c.oneNotchIn);
+    for (int notch = 0; notch < 300; ++notch)
+      view = Zoomed(view, 1);
+    EXPECT_EQ(view.D, c.nearest);
+    for (int notch = 0; notch < 300; ++notch)
+      view = Zoomed(view, -1);
+    EXPECT_EQ(view.D, c.farthest);
+  }
 }
 
 }  // namespace

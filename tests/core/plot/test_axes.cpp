@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "axes.h"
-#include "svg_picture.h"
+#include "image_compare.h"
 #include "plot_run.h"
 #include "projection.h"
 #include "raster.h"
 #include "render.h"
+#include "svg_picture.h"
 #include "viewing.h"
 
 namespace graph3d {
@@ -72,6 +73,21 @@ TEST(AxesTicks, NiceStepsOverATableOfRanges) {
       // A flat function: a tenth of its value either side, or 1 around zero.
       {"a zero range", 3, 3, true, {"2.6", "2.8", "3", "3.2", "3.4"}, 2.6, 3.4},
       {"a zero range at zero", 0, 0, true, {"-1", "-0.5", "0", "0.5", "1"}, -1, 1},
+      // Five tenths leave three ticks, two tenths nine.
+      {"between the steps of two and five",
+       -0.95,
+       0.95,
+       false,
+       {"-0.75", "-0.5", "-0.25", "0", "0.25", "0.5", "0.75"},
+       -0.95,
+       0.95},
+      {"between the steps, in thousands",
+       -9500,
+       9200,
+       false,
+       {"-7500", "-5000", "-2500", "0", "2500", "5000", "7500"},
+       -9500,
+       9200},
       {"a range below the doubles' resolution",
        1,
        1 + 1e-15,
@@ -102,6 +118,18 @@ TEST(AxesTicks, NiceStepsOverATableOfRanges) {
       EXPECT_NEAR(tick.Value, read, std::fabs(read) * 1e-12);
     }
   }
+}
+
+// However the range falls between the nice steps, four to eight ticks.
+TEST(AxesTicks, FourToEightTicksOverASweepOfRanges) {
+  for (bool extend : {false, true})
+    for (double low = -10.0; low <= 10.0; low += 0.37)
+      for (double width : {0.3, 1.0, 1.9, 2.6, 3.9, 7.7, 9.9, 15.5, 19.0, 19.9}) {
+        const TickScale scale = NiceTicks(low, low + width, extend);
+        SCOPED_TRACE(testing::Message() << low << " + " << width << (extend ? ", out" : ""));
+        EXPECT_GE(scale.Ticks.size(), 4u);
+        EXPECT_LE(scale.Ticks.size(), 8u);
+      }
 }
 
 TEST(AxesTicks, NoTicksWithoutAFiniteRange) {
@@ -285,10 +313,6 @@ void RenderPanel(Rendered& rendered, const PanelTexts& texts, bool axes, bool re
   VectorRecorder recorder(rendered.vector);
   if (record) options.Plot.Drawer = &recorder;
   rendered.outcome = Render(*rendered.draw, texts, options);
-}
-
-bool IsWhite(const std::uint8_t* pixel) {
-  return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
 }
 
 TEST(AxesInTheRun, TheMeshKeepsEveryPixelAndTheOutcomeStays) {

@@ -1,13 +1,17 @@
 // "Fit to window": the box of the projected points, and Scale texts that hold it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "colour_bar.h"
 #include "fit.h"
 #include "number_text.h"
-#include "svg_picture.h"
 #include "render.h"
+#include "segment_counter.h"
+#include "svg_picture.h"
 
 namespace graph3d {
 namespace {
@@ -43,7 +47,7 @@ TEST(FitBox, HoldsTheBoxWithTheMarginAndCentresIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScaleTexts texts = FitBox(c.box, c.width, c.height);
+    const ScaleTexts texts = FitBox(c.box, c.width, c.height).value();
     for (const std::string* text : {&texts.X1, &texts.X2, &texts.Y1}) {
       EXPECT_EQ(ParseNumber(*text).ErrorPos, 0) << *text;
       EXPECT_EQ(text->find_first_of("eE"), std::string::npos) << *text;
@@ -66,14 +70,38 @@ TEST(FitBox, HoldsTheBoxWithTheMarginAndCentresIt) {
   }
 }
 
-// Counts the segments of every curve, drawn or not.
-class SegmentCounter final : public CurveDrawer {
- public:
-  std::size_t segments = 0;
-  void DrawCurve(TDraw3D&, const TCurve&, int count) override {
-    if (count > 1) segments += static_cast<std::size_t>(count - 1);
+// Where no window fits, the fields are left as they are; near the doubles' end, the edges are
+// still numbers that hold the box.
+TEST(FitBox, ViewsWithoutPixelsAndBoxesBeyondTheDoubles) {
+  struct Case {
+    const char* name;
+    PlaneBox box;
+    int width;
+    int height;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"no pixels high", {-1, 1, -1, 1}, 750, 0, false},
+      {"no pixels wide", {-1, 1, -1, 1}, 0, 500, false},
+      {"no pixels at all", {-1, 1, -1, 1}, 0, 0, false},
+      {"wider than the doubles", {-1e308, 1e308, -1, 1}, 750, 500, false},
+      {"taller than the doubles", {-1, 1, -1.5e308, 1.5e308}, 750, 500, false},
+      {"near the doubles' end", {-1e306, 1e306, -1e305, 1e305}, 750, 500, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ScaleTexts> texts = FitBox(c.box, c.width, c.height);
+    ASSERT_EQ(texts.has_value(), c.fits);
+    if (!texts) continue;
+    for (const std::string* text : {&texts->X1, &texts->X2, &texts->Y1})
+      EXPECT_EQ(ParseNumber(*text).ErrorPos, 0) << *text;
+    const Window w = EdgesOf(*texts, c.width, c.height);
+    EXPECT_LT(w.x1, c.box.Left);
+    EXPECT_GT(w.x2, c.box.Right);
+    EXPECT_LT(w.y1, c.box.Bottom);
+    EXPECT_GT(w.y2, c.box.Top);
   }
-};
+}
 
 // Every segment of the mesh lands inside the image after a fit: the recorder keeps only
 // segments with both ends inside.
@@ -97,7 +125,7 @@ TEST(Fit, TheWholeMeshIsDrawnAfterwards) {
     texts.D = c.distance;
     const std::optional<PlaneBox> box = ProjectedBox(texts, {});
     ASSERT_TRUE(box.has_value());
-    const ScaleTexts scale = FitBox(*box, kViewWidth, kViewHeight);
+    const ScaleTexts scale = FitBox(*box, kViewWidth, kViewHeight).value();
     texts.X1 = scale.X1;
     texts.X2 = scale.X2;
     texts.Y1 = scale.Y1;
@@ -159,6 +187,58 @@ TEST(Fit, TheScaleTextsDoNotMoveThePoints) {
   EXPECT_LT(reference->Right, 3);
   EXPECT_GT(reference->Bottom, -2.5);
   EXPECT_LT(reference->Top, 1.5);
+}
+
+}  // namespace
+}  // namespace graph3d
+
+namespace graph3d {
+namespace {
+
+// With the colour bar, the fitted mesh keeps clear of the bar's room at the right edge, and
+// still reaches near it.
+TEST(Fit, LeavesRoomForTheColourBar) {
+  for (const char* function : {"exp(-x^2-y^2)", "x^2-y^2", "sin(x)*cos(y)/5"}) {
+    SCOPED_TRACE(function);
+    PanelTexts texts;
+    texts.Rov = function;
+    PlotOptions plot;
+    plot.Style = SurfaceStyle::kSurface;
+    plot.Axes = true;
+    ASSERT_EQ(FitRoomAtRight(plot), kColourBarRoom);
+    const std::optional<PlaneBox> box = ProjectedBox(texts, plot);
+    ASSERT_TRUE(box.has_value());
+    const std::optional<ScaleTexts> scale =
+        FitBox(*box, kViewWidth, kViewHeight, FitRoomAtRight(plot));
+    ASSERT_TRUE(scale.has_value());
+    texts.X1 = scale->X1;
+    texts.X2 = scale->X2;
+    texts.Y1 = scale->Y1;
+
+    VectorPicture picture;
+    VectorRecorder recorder(picture);
+    RenderOptions options;
+    options.DeriveTopEdge = true;
+    options.Plot.Drawer = &recorder;
+    auto draw = std::make_unique<TDraw3D>();
+    ASSERT_EQ(Render(*draw, texts, options).Ending, RenderEnding::kDrawn);
+    double left = kViewWidth;
+    double right = 0.0;
+    for (const auto& curve : picture.Curves)
+      for (const VectorSegment& segment : curve) {
+        left = std::min({left, segment.X1, segment.X2});
+        right = std::max({right, segment.X1, segment.X2});
+      }
+    EXPECT_LT(right, kViewWidth - kColourBarRoom);
+    // Centred in what is left of the width.
+    EXPECT_NEAR(left, kViewWidth - kColourBarRoom - right, 0.02 * kViewWidth);
+  }
+  PlotOptions noBar;
+  noBar.Style = SurfaceStyle::kFilled;
+  EXPECT_EQ(FitRoomAtRight(noBar), 0);
+  noBar.Style = SurfaceStyle::kMesh;
+  noBar.Axes = true;
+  EXPECT_EQ(FitRoomAtRight(noBar), 0);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Panel {
   int mesh = kDefaultMeshDivisions;
   bool hidden = false;
   bool axes = false;
-  double k = 0.0;  // the variable k, which no panel field sets
+  double k = 0.0;  // the parameter k
 };
 
 // Errors and faults at the first point, inside a curve, at a curve's start and in the second
@@ -47,7 +47,7 @@ const Panel kPanels[] = {
        t.BoundX2 = "1.7976931348623157e308";
      }},
     {"the variable k", [](PanelTexts& t) { t.Rov = "k*x^2-y"; }, 64, true, true, 0.75},
-    {"a large grid", [](PanelTexts& t) { t.Rov = "sin(3*x)*cos(2*y)"; }, 400, true},
+    {"a large grid", [](PanelTexts& t) { t.Rov = "sin(3*x)*cos(2*y)"; }, 240, true},
 };
 
 struct Rendered {
@@ -60,12 +60,12 @@ Rendered RenderPanel(const Panel& panel, const GridSettings& grid, const char* a
   panel.edit(texts);
   if (alfa != nullptr) texts.Alfa = alfa;
   Rendered rendered;
-  rendered.draw->VarK = panel.k;
   RenderOptions options;
   options.Plot.MeshDivisions = panel.mesh;
   options.Plot.HiddenLines = panel.hidden;
   options.Plot.Axes = panel.axes;
   options.Plot.Grid = grid;
+  options.Plot.Parameters[0] = panel.k;
   rendered.outcome = Render(*rendered.draw, texts, options);
   return rendered;
 }
@@ -278,10 +278,10 @@ TEST(HeightGrid, TurningWhileAVariableMoves) {
   for (int frame = 0; frame < 12; ++frame) {
     SCOPED_TRACE(frame);
     texts.Alfa = std::to_string(20 + 7 * frame);
-    draw->VarK = 1.0 + (frame / 3) * 0.25;  // moves every third frame
+    options.Plot.Parameters[0] = 1.0 + (frame / 3) * 0.25;  // moves every third frame
+    plain.Plot.Parameters[0] = options.Plot.Parameters[0];
     const RenderOutcome outcome = Render(*draw, texts, options);
     auto expected = std::make_unique<TDraw3D>();
-    expected->VarK = draw->VarK;
     const RenderOutcome fresh = Render(*expected, texts, plain);
     EXPECT_EQ(outcome.Ending, fresh.Ending);
     EXPECT_TRUE(SameImage(draw->Image, expected->Image));

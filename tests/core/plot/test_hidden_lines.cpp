@@ -12,6 +12,7 @@
 #include "fit.h"
 #include "float_fault.h"
 #include "hidden_lines.h"
+#include "image_compare.h"
 #include "raster.h"
 #include "render.h"
 #include "svg_picture.h"
@@ -29,16 +30,6 @@ std::uint64_t Fingerprint(const ImageBuffer& image) {
     }
   }
   return hash;
-}
-
-bool IsRed(const ImageBuffer& image, int x, int y) {
-  const std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
-  return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 255;
-}
-
-bool IsWhite(const ImageBuffer& image, int x, int y) {
-  const std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
-  return pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
 }
 
 struct Rendered {
@@ -402,6 +393,74 @@ TEST(HiddenLines, MarkWhatTheyDraw) {
   Plocha(*draw, bounds, host, options);
   EXPECT_EQ(host.repaints, 122);
   EXPECT_EQ(host.unmarked, 0);
+}
+
+// A Start while the run processes its messages: the nested run turns the view and draws the
+// whole surface; the outer run then goes on in that view, as the plain mesh does, and hides its
+// remaining curves and its axes against its surface seen from there. Outer and nested run plot
+// the same surface, so the picture is that of the nested run alone.
+class NestingHost final : public PlotHost {
+ public:
+  NestingHost(TDraw3D& draw, const PanelTexts& outer, const PanelTexts& nested,
+              const PlotOptions& options, int nestAtCall)
+      : draw_(draw), texts_(outer), nested_(nested), options_(options), nestAt_(nestAtCall) {}
+
+  PanelTexts ReadPanelTexts() override { return texts_; }
+  void ShowViewWindow() override {}
+  void RepaintImage() override {}
+  bool ProcessMessages() override {
+    if (++calls == nestAt_) {
+      texts_ = nested_;
+      PlotBounds bounds;
+      Plocha(draw_, bounds, *this, options_);
+    }
+    return true;
+  }
+  void ShowError(const std::string&) override {}
+
+  int calls = 0;
+
+ private:
+  TDraw3D& draw_;
+  PanelTexts texts_;
+  PanelTexts nested_;
+  PlotOptions options_;
+  int nestAt_;
+};
+
+TEST(HiddenLines, ANestedRunThatTurnsTheViewLeavesItsOwnPicture) {
+  const PanelTexts outer = Panel("sin(2*x)*cos(2*y)/2", "30", "20");
+  const PanelTexts nested = Panel("sin(2*x)*cos(2*y)/2", "120", "35");
+  struct Case {
+    const char* name;
+    bool axes;
+    bool atTheLastCurve;
+  };
+  const Case cases[] = {
+      {"during the first family", false, false},
+      {"after the last curve, before the axes", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlotOptions options;
+    options.HiddenLines = true;
+    options.Axes = c.axes;
+    Rendered alone;
+    RenderOptions aloneOptions;
+    aloneOptions.Plot = options;
+    alone.outcome = Render(*alone.draw, nested, aloneOptions);
+    ASSERT_EQ(alone.outcome.Ending, RenderEnding::kDrawn);
+    const int curves = alone.outcome.CompletedCurves;
+
+    auto draw = std::make_unique<TDraw3D>();
+    SetImageSize(*draw, kViewWidth, kViewHeight);
+    NestingHost host(*draw, outer, nested, options, c.atTheLastCurve ? curves : 5);
+    PlotBounds bounds;
+    Plocha(*draw, bounds, host, options);
+    // The nested run's own calls, and the outer run's up to the nesting and after it.
+    EXPECT_GT(host.calls, curves);
+    EXPECT_TRUE(SameImage(draw->Image, alone.draw->Image));
+  }
 }
 
 // The grid step is 1/N of the domain; the curves are capped as before.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "float_fault.h"
+#include "image_compare.h"
 #include "number_text.h"
 #include "plot_run.h"
 #include "raster.h"
@@ -97,15 +98,6 @@ PixelCounts CountPixels(const ImageBuffer& image) {
     }
   }
   return counts;
-}
-
-bool SameImage(const ImageBuffer& a, const ImageBuffer& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  for (int y = 0; y < a.Height(); ++y) {
-    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), 3 * static_cast<std::size_t>(a.Width())) != 0)
-      return false;
-  }
-  return true;
 }
 
 // The recorded curves drawn by DrawPolyline alone, in red on white, with the run's viewing

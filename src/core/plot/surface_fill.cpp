@@ -1,0 +1,286 @@
+#include "surface_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace graph3d {
+namespace {
+
+// As the hidden lines clip: this close to the eye's plane, relative to the picture plane's
+// distance; nearer, a projection grows beyond any image.
+constexpr double kNearFraction = 1e-4;
+
+constexpr std::string_view kStyleNames[] = {"mesh", "surface", "filled"};
+
+// One edge of a triangle, evaluated from its lexicographically smaller end: the two triangles
+// sharing the edge get exactly opposite values, so a centre on it is never lost between them.
+struct Edge {
+  double StartX, StartY, DeltaX, DeltaY;
+  double Sign;
+  bool TopLeft;
+  double At(double x, double y) const {
+    return Sign * (DeltaX * (y - StartY) - DeltaY * (x - StartX));
+  }
+};
+
+template <class Point>
+Edge MakeEdge(const Point& p, const Point& q) {
+  const bool swapped = q.X < p.X || (q.X == p.X && q.Y < p.Y);
+  const Point& s = swapped ? q : p;
+  const Point& e = swapped ? p : q;
+  return {s.X, s.Y, e.X - s.X, e.Y - s.Y, swapped ? -1.0 : 1.0, false};
+}
+
+// Calls visit(x, y, wa, wb, wc) for each pixel centre inside the triangle, with the weights of
+// the corners a, b, c (summing to one). Centres on an edge belong to a top or left edge's side.
+template <class Point, class Visit>
+void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width, int height,
+                       Visit&& visit) {
+  Edge edges[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};  // opposite a, b, c
+  const double area = edges[2].At(c.X, c.Y);
+  if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return;  // edge-on: covers nothing
+  const double orientation = area > 0.0 ? 1.0 : -1.0;
+  for (Edge& edge : edges) {
+    edge.Sign *= orientation;
+    // The edge's direction with the inside on its positive side; y grows downward.
+    const double dx = edge.Sign * edge.DeltaX;
+    const double dy = edge.Sign * edge.DeltaY;
+    edge.TopLeft = dy < 0.0 || (dy == 0.0 && dx > 0.0);
+  }
+  const double perArea = 1.0 / std::fabs(area);
+  const double top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
+  const double bottom =
+      std::min(static_cast<double>(height - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
+  const double left = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));
+  const double right =
+      std::min(static_cast<double>(width - 1), std::floor(std::max({a.X, b.X, c.X})));
+  if (!(top <= bottom) || !(left <= right)) return;
+  const int firstX = static_cast<int>(left);
+  const int lastX = static_cast<int>(right);
+  for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
+    for (int x = firstX; x <= lastX; ++x) {
+      double w[3];
+      bool inside = true;
+      for (int k = 0; k < 3 && inside; ++k) {
+        w[k] = edges[k].At(x, y);
+        inside = w[k] > 0.0 || (w[k] == 0.0 && edges[k].TopLeft);
+      }
+      if (inside) visit(x, y, w[0] * perArea, w[1] * perArea, w[2] * perArea);
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view SurfaceStyleName(SurfaceStyle style) {
+  return kStyleNames[static_cast<int>(style)];
+}
+
+bool SurfaceStyleFromName(std::string_view name, SurfaceStyle& style) {
+  for (const SurfaceStyle candidate : kSurfaceStyles)
+    if (SurfaceStyleName(candidate) == name) {
+      style = candidate;
+      return true;
+    }
+  return false;
+}
+
+ZRange HeightRange(const SurfaceGrid& grid) {
+  ZRange range;
+  for (const TPoint3D& p : grid.Points)
+    if (std::isfinite(p.Z)) range.Add(p.Z);
+  return range;
+}
+
+SurfaceFill::SurfaceFill(const TDraw3D& draw)
+    : projection_(draw),
+      eye_(draw.Center),
+      width_(draw.Image.Width()),
+      height_(draw.Image.Height()),
+      key_(static_cast<std::size_t>(width_) * height_, 0.0f),
+      id_(static_cast<std::size_t>(width_) * height_, 0u),
+      seen_(static_cast<std::size_t>(width_) * height_, 0.0) {
+  // Without a plane in front of the eye nothing is, and near_ stays 0 to say so.
+  if (!(projection_.PlaneDistance() > 0.0)) return;
+  near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
+}
+
+SurfaceFill::Vertex SurfaceFill::Project(TPoint3D p, double distance) const {
+  const PixelPosition pixel = projection_.Pixel(p, distance);
+  return {pixel.X, pixel.Y, 1.0 / distance, p.Z};
+}
+
+int SurfaceFill::Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const {
+  if (!(near_ > 0.0)) return 0;
+  Vertex kept[4];
+  int count = 0;
+  for (int k = 0; k < 3; ++k) {
+    const TPoint3D& a = corners[k];
+    const TPoint3D& b = corners[(k + 1) % 3];
+    const double da = projection_.Distance(a);
+    const double db = projection_.Distance(b);
+    if (da > near_) kept[count++] = Project(a, da);
+    if ((da > near_) != (db > near_)) {
+      const double t = (near_ - da) / (db - da);
+      if (!std::isfinite(t)) continue;
+      const TPoint3D crossing{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
+      kept[count++] = Project(crossing, near_);
+    }
+  }
+  int triangles = 0;
+  for (int k = 2; k < count && triangles < 2; ++k) {
+    out[triangles][0] = kept[0];
+    out[triangles][1] = kept[k - 1];
+    out[triangles][2] = kept[k];
+    ++triangles;
+  }
+  return triangles;
+}
+
+void SurfaceFill::Cover(const Vertex& a, const Vertex& b, const Vertex& c, std::uint32_t id) {
+  RasterizeTriangle(a, b, c, width_, height_, [&](int x, int y, double wa, double wb, double wc) {
+    const double key = wa * a.Key + wb * b.Key + wc * c.Key;
+    const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
+    if (static_cast<float>(key) > key_[at]) {
+      key_[at] = static_cast<float>(key);
+      id_[at] = id;
+      seen_[at] = (wa * a.Key * a.Z + wb * b.Key * b.Z + wc * c.Key * c.Z) / key;
+    }
+  });
+}
+
+int SurfaceFill::AddGrid(const SurfaceGrid& grid) {
+  GridEntry entry{&grid, strips_, {}};
+  // Every point projected once; triangles reaching behind the near limit are clipped one by one.
+  std::vector<Vertex> vertices(grid.Points.size());
+  std::vector<double> distances(grid.Points.size(), 0.0);
+  if (near_ > 0.0)
+    for (std::size_t k = 0; k < grid.Points.size(); ++k) {
+      distances[k] = projection_.Distance(grid.Points[k]);
+      if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
+    }
+  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, std::uint32_t id) {
+    if (distances[a] > near_ && distances[b] > near_ && distances[c] > near_) {
+      Cover(vertices[a], vertices[b], vertices[c], id);
+      return;
+    }
+    const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
+    Vertex parts[2][3];
+    const int count = Clip(corners, parts);
+    for (int t = 0; t < count; ++t)
+      Cover(parts[t][0], parts[t][1], parts[t][2], id);
+  };
+  const int strips = std::max(static_cast<int>(grid.Counts.size()) - 1, 0);
+  for (int strip = 0; strip < strips; ++strip) {
+    auto id = static_cast<std::uint32_t>(stripOfId_.size());
+    entry.StripFirstIds.push_back(id);
+    const std::size_t start = grid.Starts[strip];
+    const std::size_t next = grid.Starts[strip + 1];
+    const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
+    for (int j = 0; j + 1 < shared; ++j) {
+      const std::size_t p00 = start + j;
+      const std::size_t p10 = next + j;
+      triangle(p00, p10, p10 + 1, id++);
+      triangle(p00, p10 + 1, p00 + 1, id++);
+    }
+    stripOfId_.resize(id, strips_ + strip);
+  }
+  strips_ += strips;
+  grids_.push_back(std::move(entry));
+  sorted_ = false;
+  return static_cast<int>(grids_.size()) - 1;
+}
+
+void SurfaceFill::SortPixelsByStrip() {
+  stripStarts_.assign(static_cast<std::size_t>(strips_) + 1, 0);
+  for (const std::uint32_t id : id_)
+    if (id != 0) ++stripStarts_[stripOfId_[id] + 1];
+  for (int strip = 0; strip < strips_; ++strip)
+    stripStarts_[strip + 1] += stripStarts_[strip];
+  pixels_.resize(stripStarts_[strips_]);
+  std::vector<std::uint32_t> next(stripStarts_.begin(), stripStarts_.end() - 1);
+  for (std::size_t at = 0; at < id_.size(); ++at)
+    if (id_[at] != 0) pixels_[next[stripOfId_[id_[at]]]++] = static_cast<std::uint32_t>(at);
+  sorted_ = true;
+}
+
+double SurfaceFill::Lighting(std::uint32_t id) const {
+  const int strip = stripOfId_[id];
+  const GridEntry* entry = &grids_.front();
+  for (const GridEntry& candidate : grids_)
+    if (candidate.FirstStrip <= strip) entry = &candidate;
+  const int local = strip - entry->FirstStrip;
+  const std::uint32_t offset = id - entry->StripFirstIds[local];
+  const SurfaceGrid& grid = *entry->Grid;
+  const std::size_t p00 = grid.Starts[local] + offset / 2;
+  const std::size_t p10 = grid.Starts[local + 1] + offset / 2;
+  const TPoint3D& a = grid.Points[p00];
+  const TPoint3D& b = grid.Points[offset % 2 == 0 ? p10 : p10 + 1];
+  const TPoint3D& c = grid.Points[offset % 2 == 0 ? p10 + 1 : p00 + 1];
+  const double u[3] = {b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+  const double v[3] = {c.X - a.X, c.Y - a.Y, c.Z - a.Z};
+  const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                       u[0] * v[1] - u[1] * v[0]};
+  const double e[3] = {eye_.X - (a.X + b.X + c.X) / 3, eye_.Y - (a.Y + b.Y + c.Y) / 3,
+                       eye_.Z - (a.Z + b.Z + c.Z) / 3};
+  const double cosine = (n[0] * e[0] + n[1] * e[1] + n[2] * e[2]) /
+                        (std::hypot(n[0], n[1], n[2]) * std::hypot(e[0], e[1], e[2]));
+  return std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;
+}
+
+void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale,
+                             bool shade, FillLayer* layer) {
+  if (grid < 0 || grid >= static_cast<int>(grids_.size())) return;
+  const GridEntry& entry = grids_[grid];
+  if (strip < 0 || strip >= static_cast<int>(entry.StripFirstIds.size())) return;
+  if (draw.Image.Width() != width_ || draw.Image.Height() != height_) return;
+  if (!sorted_) SortPixelsByStrip();
+  if (layer != nullptr && (layer->Width != width_ || layer->Height != height_)) {
+    layer->Width = width_;
+    layer->Height = height_;
+    layer->Rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
+  }
+  const PaletteTable& colours = PaletteColours(scale.Colours);
+  const int global = entry.FirstStrip + strip;
+  int changedLeft = width_, changedTop = height_, changedRight = -1, changedBottom = -1;
+  std::uint32_t litId = 0;
+  double lighting = 1.0;
+  for (std::uint32_t k = stripStarts_[global]; k < stripStarts_[global + 1]; ++k) {
+    const std::uint32_t at = pixels_[k];
+    Rgb colour = colours[PaletteIndex(scale.Fraction(seen_[at]))];
+    if (shade) {
+      // Neighbouring pixels mostly share their triangle.
+      if (id_[at] != litId) {
+        litId = id_[at];
+        lighting = Lighting(litId);
+      }
+      colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
+      colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
+      colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
+    }
+    if (layer != nullptr) {
+      std::uint8_t* out = layer->Rgba.data() + 4 * static_cast<std::size_t>(at);
+      out[0] = colour.Red;
+      out[1] = colour.Green;
+      out[2] = colour.Blue;
+      out[3] = 255;
+    }
+    const int y = static_cast<int>(at / static_cast<std::uint32_t>(width_));
+    const int x = static_cast<int>(at % static_cast<std::uint32_t>(width_));
+    std::uint8_t* pixel = draw.Image.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+    if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
+    pixel[0] = colour.Blue;
+    pixel[1] = colour.Green;
+    pixel[2] = colour.Red;
+    changedLeft = std::min(changedLeft, x);
+    changedRight = std::max(changedRight, x);
+    changedTop = std::min(changedTop, y);
+    changedBottom = std::max(changedBottom, y);
+  }
+  if (changedRight >= 0)
+    draw.Image.MarkChanged(changedLeft, changedTop, changedRight, changedBottom);
+}
+
+}  // namespace graph3d

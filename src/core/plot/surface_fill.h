@@ -1,0 +1,115 @@
+// Filled surfaces: every pixel that sees a cell of the grid takes the colour of the height seen
+// through its centre. Each cell is its two triangles, split along the diagonal from (x, y) to
+// (x + step, y + step) as the hidden lines split it. A first pass keeps, per pixel, the nearest
+// triangle (depth 1/w is affine in pixel coordinates) and the height there, interpolated as z/w
+// over 1/w so that it is the height in space; painting then colours a strip's pixels from what
+// the pass kept. Cells reaching behind the eye are clipped there.
+//
+// Coverage is tested at pixel centres with edge functions that two triangles sharing an edge
+// compute alike, and a top-left rule for centres on an edge, so that no centre is lost or
+// painted twice.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "axes.h"
+#include "colour_map.h"
+#include "draw_state.h"
+#include "hidden_lines.h"
+#include "plot_run.h"
+#include "projection.h"
+
+namespace graph3d {
+
+std::string_view SurfaceStyleName(SurfaceStyle style);
+// False for a name that is none of them (matched exactly, in lower case).
+bool SurfaceStyleFromName(std::string_view name, SurfaceStyle& style);
+inline constexpr SurfaceStyle kSurfaceStyles[] = {SurfaceStyle::kMesh, SurfaceStyle::kSurface,
+                                                  SurfaceStyle::kFilled};
+
+// Mesh lines over a filled surface: black, the one colour darker than the darkest entry of every
+// palette, so the lines stay apart from the fill at its low end too.
+inline constexpr Rgb kSurfaceLineColour{0, 0, 0};
+
+// Heights onto a palette: t = (z - Low) / (High - Low), and t = 0.5 when Low equals High.
+struct ColourScale {
+  double Low = 0.0;
+  double High = 0.0;
+  Palette Colours = Palette::kViridis;
+  double Fraction(double z) const {
+    if (!(High > Low)) return 0.5;
+    return (z - Low) / (High - Low);
+  }
+  Rgb ColourOf(double z) const { return PaletteColours(Colours)[PaletteIndex(Fraction(z))]; }
+};
+
+// The least and greatest finite heights of a grid (Low > High when it has none).
+ZRange HeightRange(const SurfaceGrid& grid);
+
+// The fill's pixels on their own, for a picture that keeps them apart from the lines: four bytes
+// a pixel, red, green, blue and alpha (255 filled, 0 not), rows from the top.
+struct FillLayer {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Rgba;
+  bool Empty() const { return Rgba.empty(); }
+};
+
+class SurfaceFill {
+ public:
+  // The view as draw has it now: viewing, window mapping, image size. Never faults.
+  explicit SurfaceFill(const TDraw3D& draw);
+
+  // Adds a grid's triangles to the first pass and returns the grid's number for painting. Any
+  // number of grids share the pass, so the nearest cell of any of them wins each pixel; all of
+  // them are added before the first strip is painted. The grid must outlive the fill.
+  int AddGrid(const SurfaceGrid& grid);
+
+  // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid `grid`.
+  // Only white pixels are written, so lines drawn before stay over the fill; the pixels also go
+  // into layer, when given. With shade, each triangle's colour is scaled by
+  // 0.5 + 0.5 |cos a|, a the angle between its normal and the direction to the eye.
+  void PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale, bool shade,
+                  FillLayer* layer);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  struct Vertex {
+    double X, Y, Key, Z;
+  };
+  struct GridEntry {
+    const SurfaceGrid* Grid;
+    int FirstStrip;                            // its strips' numbers among all grids' strips
+    std::vector<std::uint32_t> StripFirstIds;  // ids run strip by strip, two per cell
+  };
+
+  Vertex Project(TPoint3D p, double distance) const;
+  // The triangle's part in front of the near limit as at most two triangles; the count.
+  int Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const;
+  void Cover(const Vertex& a, const Vertex& b, const Vertex& c, std::uint32_t id);
+  // The pixels each strip won, found once, after the last grid was added.
+  void SortPixelsByStrip();
+  // 0.5 + 0.5 |cos a| for the triangle of a pixel's id.
+  double Lighting(std::uint32_t id) const;
+
+  UncheckedProjection projection_;
+  TPoint3D eye_;       // for shading: the direction to the eye
+  double near_ = 0.0;  // triangles are clipped where the distance falls below this
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<float> key_;         // 1/w of the nearest triangle, 0 where none
+  std::vector<std::uint32_t> id_;  // its id, 0 where none
+  std::vector<double> seen_;       // the height seen there
+  std::vector<GridEntry> grids_;
+  std::vector<int> stripOfId_{0};  // id 0 is none
+  int strips_ = 0;
+  bool sorted_ = false;
+  std::vector<std::uint32_t> stripStarts_;  // per strip, where its pixels start in pixels_
+  std::vector<std::uint32_t> pixels_;       // pixel indices, strip by strip
+};
+
+}  // namespace graph3d
