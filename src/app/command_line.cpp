@@ -20,6 +20,7 @@
 #include "function_colours.h"
 #include "number_text.h"
 #include "parameters.h"
+#include "plot_file.h"
 #include "plot_run.h"
 #include "printable_text.h"
 #include "render.h"
@@ -107,6 +108,12 @@ std::vector<Option> Options() {
        "Default: viridis.",
        "<name>"},
       {"shade", false, "Darken the filled cells that turn away from the eye."},
+      {"plot", true,
+       "Start from the plot file <file>: its texts and options, under any option given here.",
+       "<file>"},
+      {"save-plot", true,
+       "Write the plot file <file> of the texts and options given (with or without --render).",
+       "<file>"},
   };
   const PanelTexts defaults;
   for (const FieldOption& field : kFieldOptions) {
@@ -175,13 +182,13 @@ void AppendWrapped(std::string& help, const std::string& text, std::size_t inden
 }
 
 std::string HelpText(const std::vector<Option>& options) {
-  std::string help = "Usage: graph3d [options]\n";
+  std::string help = "Usage: graph3d [options]\n       graph3d [PLOT-FILE]\n";
   AppendWrapped(help,
                 "Draws the graph of z = f(x, y) as a wire mesh in central or parallel "
                 "projection, without a window, and writes the picture (" +
                     ViewSizeText() +
                     " unless --size says otherwise) as PNG or SVG. Without arguments the desktop "
-                    "program starts.",
+                    "program starts; with a plot file alone, it starts with that plot open.",
                 0);
   help += "\nOptions:\n";
   std::vector<std::string> names;
@@ -460,19 +467,22 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitDrawn;
   }
   if (!parsed.positional.empty()) {
-    errors << "graph3d: unexpected argument '" << parsed.positional.front() << "'\nTry --help.\n";
+    errors << "graph3d: unexpected argument '" << parsed.positional.front()
+           << "'\n(a plot file opens in the desktop program as 'graph3d FILE', or renders with "
+              "'--plot FILE --render FILE.png')\nTry --help.\n";
     return kExitBadCommand;
   }
-  if (!isSet("render")) {
-    errors << "graph3d: --render FILE.png is required with options\nTry --help.\n";
+  if (!isSet("render") && !isSet("save-plot")) {
+    errors << "graph3d: --render FILE.png (or --save-plot FILE) is required with options\nTry "
+              "--help.\n";
     return kExitBadCommand;
   }
-  const std::string path = parsed.values["render"];
+  const std::string path = isSet("render") ? parsed.values["render"] : std::string();
 
   const bool animate = isSet("animate");
   ParameterSweep sweep;
   AnimationTarget target;
-  const PictureKind kind = KindOfPath(path);
+  const PictureKind kind = isSet("render") ? KindOfPath(path) : PictureKind::kPng;
   if (animate) {
     const std::string animationError = ReadAnimationOptions(parsed, path, sweep, target);
     if (!animationError.empty()) {
@@ -517,12 +527,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     size = *asked;
   }
 
-  ProjectionKind projection = ProjectionKind::kCentral;
   if (isSet("projection")) {
     const std::string& kind = parsed.values["projection"];
-    if (kind == "parallel") {
-      projection = ProjectionKind::kParallel;
-    } else if (kind != "central") {
+    if (kind != "parallel" && kind != "central") {
       errors << "graph3d: --projection takes central or parallel, not '" << kind
              << "'\nTry --help.\n";
       return kExitBadCommand;
@@ -542,7 +549,56 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     return kExitBadCommand;
   }
 
+  // The plot file first; every option given on the command line takes precedence over it.
+  PlotSettings settings;
+  // Without a file or --y2, the top edge is derived as the panel shows it after the x fields
+  // have been left.
+  settings.TopEdgeGiven = false;
+  if (isSet("plot")) {
+    const std::string plotPath = parsed.values["plot"];
+    PlotFileReading reading = ReadPlotFile(plotPath);
+    if (!reading.Read) {
+      errors << "graph3d: cannot open the plot file '" << plotPath << "': " << reading.Error
+             << '\n';
+      return kExitBadCommand;
+    }
+    for (const std::string& warning : reading.Warnings)
+      errors << "graph3d: warning: '" << plotPath << "': " << warning << '\n';
+    settings = std::move(reading.Settings);
+  }
+  for (const FieldOption& field : kFieldOptions)
+    if (isSet(field.name)) settings.Texts.*field.field = parsed.values[field.name];
+  if (isSet("y2")) settings.TopEdgeGiven = true;
+  if (isSet("mesh")) settings.MeshDivisions = meshDivisions;
+  if (isSet("hidden-lines")) settings.HiddenLines = true;
+  if (isSet("axes")) settings.Axes = true;
+  if (isSet("style")) settings.Style = parsed.values["style"];
+  if (isSet("palette")) settings.Palette = parsed.values["palette"];
+  if (isSet("shade")) settings.Shade = true;
+  if (isSet("size")) {
+    settings.Width = size.Width;
+    settings.Height = size.Height;
+  }
+  if (isSet("projection")) settings.Projection = parsed.values["projection"];
+  if (isSet("also")) {
+    settings.Functions.clear();
+    for (const std::string& text : extraFunctions) settings.Functions.push_back({text});
+  }
+  // The file's names are checked against the same lists.
+  SurfaceStyleFromName(settings.Style, style);
+  PaletteFromName(settings.Palette, palette);
+  // The file's parameters, then --set's over them; the file keeps each value's text.
   ParameterValues parameters = {};
+  for (const ParameterSetting& parameter : settings.Parameters) {
+    try {
+      parameters[static_cast<std::size_t>(ParameterIndex(parameter.Name[0]))] =
+          ParseNumber(parameter.Value).Value;
+    } catch (const FloatFault& fault) {
+      errors << "graph3d: parameter " << parameter.Name << " of the plot file: " << fault.what()
+             << '\n';
+      return kExitBadCommand;
+    }
+  }
   std::string parameterWarnings;
   const std::string settingError =
       ReadParameterSettings(parsed.everyValue["set"], parameters, parameterWarnings);
@@ -550,25 +606,40 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     errors << "graph3d: " << settingError << "\nTry --help.\n";
     return kExitBadCommand;
   }
+  for (const std::string& setting : parsed.everyValue["set"]) {
+    const std::string name(1,
+                           kParameterLetters[static_cast<std::size_t>(ParameterIndex(setting[0]))]);
+    auto kept = std::find_if(settings.Parameters.begin(), settings.Parameters.end(),
+                             [&name](const ParameterSetting& p) { return p.Name == name; });
+    if (kept == settings.Parameters.end())
+      kept = settings.Parameters.insert(settings.Parameters.end(), ParameterSetting{name});
+    kept->Value = setting.substr(2);
+  }
 
-  PanelTexts texts;
-  for (const FieldOption& field : kFieldOptions)
-    if (isSet(field.name)) texts.*field.field = parsed.values[field.name];
+  if (isSet("save-plot")) {
+    const std::string plotPath = parsed.values["save-plot"];
+    std::string why;
+    if (!WritePlotFile(settings, plotPath, why)) {
+      errors << "graph3d: cannot write the plot file '" << plotPath << "': " << why << '\n';
+      return kExitBadCommand;
+    }
+    if (!isSet("render")) {
+      WarnOfFieldsNotNumbers(parsed.values, errors);
+      return kExitDrawn;
+    }
+  }
+
+  const PanelTexts& texts = settings.Texts;
   RenderOptions renderOptions;
-  renderOptions.Size = size;
-  renderOptions.Plot.Projection = projection;
-  // As the panel shows the top edge after the x fields have been left.
-  renderOptions.DeriveTopEdge = !isSet("y2");
-  renderOptions.Plot.MeshDivisions = meshDivisions;
-  renderOptions.Plot.HiddenLines = isSet("hidden-lines");
-  renderOptions.Plot.ExtraFunctions = extraFunctions;
+  renderOptions.Size = ViewSize{settings.Width, settings.Height};
+  renderOptions.DeriveTopEdge = !settings.TopEdgeGiven;
+  renderOptions.Plot = PlotOptionsOf(settings);
   renderOptions.Plot.Style = style;
   renderOptions.Plot.Colours = palette;
-  renderOptions.Plot.Shade = isSet("shade");
+  renderOptions.Plot.Shade = settings.Shade;
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
-  renderOptions.Plot.Axes = isSet("axes");
   renderOptions.Plot.Parameters = parameters;
   if (animate)
     return Animate(texts, renderOptions, sweep, target, parsed.values, parameterWarnings, errors);

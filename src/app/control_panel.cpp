@@ -1,11 +1,13 @@
 #include "control_panel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <limits>
@@ -13,6 +15,7 @@
 
 #include "functions_window.h"
 #include "raster.h"
+#include "recent_functions.h"
 #include "render.h"
 
 namespace graph3d {
@@ -106,7 +109,8 @@ std::string Text(const QLineEdit* edit) {
 
 }  // namespace
 
-TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
+TControl_Panel::TControl_Panel(Platform& platform)
+    : platform_(platform), kept_(platform.SettingsPath()) {
   setObjectName(QStringLiteral("Control_Panel"));
   setWindowTitle(QStringLiteral("Control Panel"));
   setFont(PanelFont(kFormFontPixels));
@@ -162,6 +166,9 @@ TControl_Panel::TControl_Panel(Platform& platform) : platform_(platform) {
   EditY2->setEnabled(false);
   connect(EditRov, &QLineEdit::textChanged, this, [this] { draw3D_->FunctionsChanged(); });
 
+  recentFunctions_ = new RecentFunctions(*EditRov);
+  recentFunctions_->SetFunctions(kept_.RecentFunctions());
+
   connect(Start_Button, &QPushButton::clicked, this, [this] { Handle([this] { Plocha(); }); });
   connect(Exit_Button, &QPushButton::clicked, this, [this] { Handle([this] { Exit(); }); });
   for (QLineEdit* field : {EditX1, EditX2, EditY1, EditBoundX1})
@@ -188,7 +195,136 @@ void TControl_Panel::SetDraw3D() {
   SetImageSize(draw3D_->Draw(), kViewClientWidth, kViewClientHeight);
   ClearImage(draw3D_->Draw(), 255, 255, 255);
   draw3D_->SetPanel(this);
+  AddPlotEntries();
   draw3D_->setVisible(true);
+}
+
+void TControl_Panel::AddPlotEntries() {
+  QAction* first = draw3D_->ContextMenu().actions().value(0);
+  const auto entry = [&](const QString& text, const QKeySequence& shortcut, auto handler) {
+    return draw3D_->InsertMenuEntry(
+        first, MenuBarPlace::File, text, shortcut, [this, handler] { Handle(handler); }, this);
+  };
+  entry(QStringLiteral("Open Plot…"), QKeySequence::Open, [this] {
+    const QString path = platform_.ChoosePlotPath(draw3D_, false);
+    if (!path.isEmpty()) OpenPlotFrom(path);
+  });
+  recentPlots_ = new QMenu(QStringLiteral("Open Recent"), &draw3D_->ContextMenu());
+  recentPlots_->setObjectName(QStringLiteral("OpenRecent"));
+  SetMenuBarPlace(*recentPlots_->menuAction(), MenuBarPlace::File);
+  draw3D_->ContextMenu().insertMenu(first, recentPlots_);
+  entry(QStringLiteral("Save Plot…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
+    const QString path = platform_.ChoosePlotPath(draw3D_, true);
+    if (!path.isEmpty()) SavePlotTo(path);
+  });
+  entry(QStringLiteral("Restore Last Session"), QKeySequence(), [this] { RestoreLastSession(); });
+  draw3D_->ContextMenu().insertSeparator(first);
+  ShowRecentPlots();
+}
+
+void TControl_Panel::ShowRecentPlots() {
+  recentPlots_->clear();
+  const QStringList paths = kept_.RecentPlots();
+  for (const QString& path : paths) {
+    QAction* item = recentPlots_->addAction(QString(path).replace('&', QStringLiteral("&&")));
+    connect(item, &QAction::triggered, this, [this, path] { OpenPlotFrom(path); });
+  }
+  recentPlots_->setEnabled(!paths.isEmpty());
+}
+
+PlotSettings TControl_Panel::CurrentSettings() {
+  PlotSettings settings = plotBeyondView_;
+  settings.Texts = CurrentTexts();
+  settings.TopEdgeGiven = true;
+  const PlotOptions& options = draw3D_->ViewOptions();
+  settings.MeshDivisions = options.MeshDivisions;
+  settings.HiddenLines = options.HiddenLines;
+  settings.Axes = options.Axes;
+  return settings;
+}
+
+void TControl_Panel::ApplySettings(const PlotSettings& settings) {
+  const std::pair<QLineEdit*, const std::string*> fields[] = {
+      {EditX1, &settings.Texts.X1},
+      {EditX2, &settings.Texts.X2},
+      {EditY1, &settings.Texts.Y1},
+      {EditY2, &settings.Texts.Y2},
+      {EditBoundX1, &settings.Texts.BoundX1},
+      {EditBoundX2, &settings.Texts.BoundX2},
+      {EditBoundY1, &settings.Texts.BoundY1},
+      {EditBoundY2, &settings.Texts.BoundY2},
+      {EditAlfa, &settings.Texts.Alfa},
+      {EditBeta, &settings.Texts.Beta},
+      {EditD, &settings.Texts.D},
+      {EditRov, &settings.Texts.Rov},
+  };
+  for (const auto& [field, text] : fields)
+    field->setText(QString::fromStdString(*text));
+  draw3D_->ApplyViewOptions(PlotOptionsOf(settings));
+  plotBeyondView_ = settings;
+  // Without its top edge the file leaves it to the aspect rule, as leaving the x fields does.
+  if (!settings.TopEdgeGiven) SetY2();
+}
+
+void TControl_Panel::OpenPlotFrom(const QString& path) {
+  Handle([this, &path] {
+    const PlotFileReading reading = ReadPlotFile(QFile::encodeName(path).toStdString());
+    if (!reading.Read) {
+      if (!QFile::exists(path)) {
+        kept_.RemoveRecentPlot(path);
+        ShowRecentPlots();
+      }
+      platform_.ShowWarningBox(draw3D_, QStringLiteral("Open Plot"),
+                               QStringLiteral("Cannot open the plot file '%1': %2")
+                                   .arg(path, QString::fromStdString(reading.Error)));
+      return;
+    }
+    if (!reading.Warnings.empty()) {
+      QString text =
+          QStringLiteral("The plot file '%1' holds what this program does not know:").arg(path);
+      for (const std::string& warning : reading.Warnings)
+        text += '\n' + QString::fromStdString(warning);
+      platform_.ShowWarningBox(draw3D_, QStringLiteral("Open Plot"), text);
+    }
+    ApplySettings(reading.Settings);
+    kept_.AddRecentPlot(path);
+    ShowRecentPlots();
+    Plocha();
+  });
+}
+
+void TControl_Panel::SavePlotTo(const QString& path) {
+  std::string why;
+  if (!WritePlotFile(CurrentSettings(), QFile::encodeName(path).toStdString(), why)) {
+    platform_.ShowWarningBox(
+        draw3D_, QStringLiteral("Save Plot"),
+        QStringLiteral("Cannot save the plot to '%1': %2").arg(path, QString::fromStdString(why)));
+    return;
+  }
+  kept_.AddRecentPlot(path);
+  ShowRecentPlots();
+}
+
+void TControl_Panel::KeepSession() {
+  kept_.KeepSession({QString::fromStdString(PlotFileText(CurrentSettings())), saveGeometry(),
+                     frame_->saveGeometry()});
+}
+
+void TControl_Panel::RestoreLastSession() {
+  const KeptSession session = kept_.LastSession();
+  const PlotFileReading reading = ParsePlotText(session.PlotText.toStdString());
+  if (!reading.Read) {
+    platform_.ShowWarningBox(draw3D_, QStringLiteral("Restore Last Session"),
+                             session.PlotText.isEmpty()
+                                 ? QStringLiteral("No session has been kept yet.")
+                                 : QStringLiteral("The last session cannot be read: %1")
+                                       .arg(QString::fromStdString(reading.Error)));
+    return;
+  }
+  ApplySettings(reading.Settings);
+  restoreGeometry(session.PanelGeometry);
+  frame_->restoreGeometry(session.ViewGeometry);
+  Plocha();
 }
 
 template <class Handler>
@@ -237,6 +373,7 @@ void TControl_Panel::Plocha() {
 }
 
 void TControl_Panel::Exit() {
+  KeepSession();
   ending_ = true;
   draw3D_->setVisible(false);
   platform_.EndProgram();
@@ -251,6 +388,12 @@ void TControl_Panel::SetY2() {
 
 PanelTexts TControl_Panel::ReadPanelTexts() {
   const PanelTexts texts = CurrentTexts();
+  // The settings file is written only when the list changes, not at every run of a function.
+  const QString function = QString::fromStdString(texts.Rov);
+  if (!function.isEmpty() && recentFunctions_->Functions().value(0) != function) {
+    kept_.AddRecentFunction(function);
+    recentFunctions_->SetFunctions(kept_.RecentFunctions());
+  }
   draw3D_->SetLastRunTexts(texts);
   draw3D_->Live().StartRunRead(texts);
   return texts;

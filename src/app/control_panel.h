@@ -6,13 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "kept_plots.h"
 #include "live_view.h"
 #include "platform.h"
+#include "plot_file.h"
 #include "plot_run.h"
 #include "view_frame.h"
 #include "view_window.h"
 
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace graph3d {
@@ -33,6 +36,14 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   static constexpr int kMaxNestedRuns = 100;
   int RunsInProgress() const { return runsInProgress_; }
 
+  // "Open Plot…" on a path: fills the panel and the view's options from the plot file and
+  // runs Start; a file that cannot be read shows why in a box and changes nothing.
+  void OpenPlotFrom(const QString& path);
+  // "Save Plot…" to a path; a failure shows the path and the reason in a box.
+  void SavePlotTo(const QString& path);
+  // The plot as the panel and the view hold it now.
+  PlotSettings CurrentSettings();
+
  protected:
   // Runs SetY2 when the focus leaves one of the fields it watches; Return or Enter on a
   // focused button presses it.
@@ -43,6 +54,10 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   void Plocha();
   void Exit();
   void SetY2();
+  void AddPlotEntries();
+  void ShowRecentPlots();
+  void ApplySettings(const PlotSettings& settings);
+  void RestoreLastSession();
   template <class Handler>
   void Handle(Handler&& handler);
 
@@ -64,6 +79,7 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   void DeriveTopEdge() override { SetY2(); }
   bool RunInProgress() const override;
   void ShowPanel() override;
+  void KeepSession() override;
 
   Platform& platform_;
   // The view's frame (its menu bar) owns the view.
@@ -73,6 +89,12 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   // Set by "Exit": the program is ending, a running plot must stop and nothing more runs.
   bool ending_ = false;
   int runsInProgress_ = 0;
+  KeptPlots kept_;
+  // What a plot file holds beyond the panel and the view's options, kept from the last one
+  // opened so that saving gives it back.
+  PlotSettings plotBeyondView_;
+  QMenu* recentPlots_ = nullptr;
+  class RecentFunctions* recentFunctions_ = nullptr;
 
   QPushButton* Start_Button = nullptr;
   QPushButton* Exit_Button = nullptr;

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,5 +87,11 @@ extern "C" int graph3d_desktop_main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);  // closing the view window ends it, no other
   graph3d::DesktopPlatform platform;
   graph3d::TControl_Panel controlPanel(platform);
+  // 'graph3d FILE': the plot opens, and its run starts, once the windows are up.
+  if (argc == 2) {
+    const QString path = QFile::decodeName(argv[1]);
+    QTimer::singleShot(0, &controlPanel,
+                       [&controlPanel, path] { controlPanel.OpenPlotFrom(path); });
+  }
   return app.exec();
 }

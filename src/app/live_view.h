@@ -43,6 +43,8 @@ class ViewPanel {
   // A Start run is drawing (or the program is ending): the view must not change under it.
   virtual bool RunInProgress() const = 0;
   virtual void ShowPanel() = 0;
+  // The program is ending: the panel keeps the session for "Restore Last Session".
+  virtual void KeepSession() = 0;
 };
 
 class LiveView final : public QObject {

@@ -1,5 +1,5 @@
-// With no arguments the desktop program; with arguments the headless command-line render,
-// which runs without loading Qt at all.
+// With no arguments, or a plot file alone, the desktop program; with options the headless
+// command-line render, which runs without loading Qt at all.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -32,7 +32,9 @@ std::string DesktopLibraryPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return graph3d::RunCommandLine(argc, argv);
+  // A plot file alone opens in the desktop program; anything else is the command line.
+  const bool plotFileAlone = argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0';
+  if (argc > 1 && !plotFileAlone) return graph3d::RunCommandLine(argc, argv);
 
   const std::string path = DesktopLibraryPath();
   if (path.empty()) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "float_fault.h"
 
@@ -74,6 +75,21 @@ void DesktopPlatform::ShowTextBox(QWidget* parent, const QString& caption, const
   box.setTextFormat(Qt::RichText);
   box.setText(QStringLiteral("<pre>") + text.toHtmlEscaped() + QStringLiteral("</pre>"));
   box.exec();
+}
+
+QString DesktopPlatform::ChoosePlotPath(QWidget* parent, bool forSaving) {
+  QFileDialog dialog(parent, forSaving ? QStringLiteral("Save Plot") : QStringLiteral("Open Plot"));
+  dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilters({QStringLiteral("Plot file (*.toml)"), QStringLiteral("Any file (*)")});
+  if (forSaving) dialog.setDefaultSuffix(QStringLiteral("toml"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+QString DesktopPlatform::SettingsPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+         QStringLiteral("/graph3d.ini");
 }
 
 void ShowFault(Platform& platform, const char* faultText) {

@@ -34,6 +34,10 @@ class Platform {
   virtual void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) = 0;
   // A modal box with one OK button that shows a text laid out in columns, in a fixed-pitch font.
   virtual void ShowTextBox(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // The "Open Plot" and "Save Plot" dialogs: the path chosen; empty when cancelled.
+  virtual QString ChoosePlotPath(QWidget* parent, bool forSaving) = 0;
+  // The file that keeps recent plots and functions and the last session.
+  virtual QString SettingsPath() = 0;
 };
 
 class DesktopPlatform final : public Platform {
@@ -45,6 +49,9 @@ class DesktopPlatform final : public Platform {
   QString ChooseAnimationPath(QWidget* parent) override;
   void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text) override;
   void ShowTextBox(QWidget* parent, const QString& caption, const QString& text) override;
+  QString ChoosePlotPath(QWidget* parent, bool forSaving) override;
+  // In the user's configuration folder.
+  QString SettingsPath() override;
 };
 
 // The default error handling at the edge of an event handler: a fault abandons the handler,

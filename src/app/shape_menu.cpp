@@ -72,4 +72,17 @@ void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options) {
                    [&options](bool checked) { options.Shade = checked; });
 }
 
+void ShowShapeOptions(QMenu& menu, const PlotOptions& options) {
+  if (auto* hidden = menu.findChild<QAction*>(QStringLiteral("HideLines")))
+    hidden->setChecked(options.HiddenLines);
+  auto* mesh = menu.findChild<QMenu*>(QStringLiteral("Mesh"));
+  auto* group = mesh != nullptr ? mesh->findChild<QActionGroup*>() : nullptr;
+  if (group == nullptr) return;
+  // An exclusive group keeps its checked item against an uncheck.
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  for (QAction* item : mesh->actions())
+    item->setChecked(item->objectName() == QStringLiteral("Mesh%1").arg(options.MeshDivisions));
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+}
+
 }  // namespace graph3d

@@ -15,6 +15,10 @@ namespace graph3d {
 // options must outlive window.
 void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options);
 
+// Checks the entries AddShapeOptions added to menu as options say; a density the menu does not
+// offer leaves none of its items checked.
+void ShowShapeOptions(QMenu& menu, const PlotOptions& options);
+
 // The densities the menu offers.
 inline constexpr int kMenuMeshDivisions[] = {10, 20, 40, 80, 160, 320};
 

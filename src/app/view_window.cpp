@@ -124,6 +124,29 @@ ViewWindow::ViewWindow(Platform& platform, QWidget* parent)
 
 ViewWindow::~ViewWindow() = default;
 
+QAction* ViewWindow::InsertMenuEntry(QAction* before, MenuBarPlace place, const QString& text,
+                                     const QKeySequence& shortcut, std::function<void()> handler,
+                                     QWidget* alsoIn) {
+  auto* action = new QAction(text, contextMenu_);
+  action->setShortcut(shortcut);
+  SetMenuBarPlace(*action, place);
+  contextMenu_->insertAction(before, action);
+  addAction(action);
+  if (alsoIn != nullptr) alsoIn->addAction(action);
+  connect(action, &QAction::triggered, this,
+          [this, handler = std::move(handler)] { RunHandler(platform_, handler); });
+  return action;
+}
+
+void ViewWindow::ApplyViewOptions(const PlotOptions& options) {
+  viewOptions_.MeshDivisions = options.MeshDivisions;
+  viewOptions_.HiddenLines = options.HiddenLines;
+  viewOptions_.Axes = options.Axes;
+  if (auto* axes = contextMenu_->findChild<QAction*>(QStringLiteral("AxesAction")))
+    axes->setChecked(options.Axes);
+  ShowShapeOptions(*contextMenu_, viewOptions_);
+}
+
 void ViewWindow::setVisible(bool visible) {
   if (isWindow())
     QWidget::setVisible(visible);
@@ -205,6 +228,7 @@ void ViewWindow::resizeEvent(QResizeEvent* event) {
 
 void ViewWindow::closeEvent(QCloseEvent* event) {
   event->accept();
+  if (panel_ != nullptr) panel_->KeepSession();
   platform_.EndProgram();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,15 @@ class ViewWindow final : public QWidget {
   ViewSize ClientImageSize() const;
 
   QMenu& ContextMenu() { return *contextMenu_; }
+
+  // An entry of the context menu, and so of the menu bar, before `before` (null: at the end).
+  // Its shortcut works in the view window and in `alsoIn`, when given.
+  QAction* InsertMenuEntry(QAction* before, MenuBarPlace place, const QString& text,
+                           const QKeySequence& shortcut, std::function<void()> handler,
+                           QWidget* alsoIn = nullptr);
+
+  // Options from elsewhere (a plot file, the last session): taken, and shown in the menus.
+  void ApplyViewOptions(const PlotOptions& options);
 
   // Turning by hand; the panel that owns the window gives it its fields.
   LiveView& Live() { return *live_; }

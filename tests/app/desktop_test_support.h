@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <functional>
@@ -66,6 +67,12 @@ class RecordingPlatform final : public Platform {
   void ShowWarningBox(QWidget*, const QString& caption, const QString& text) override {
     warningBoxes.push_back(caption + ": " + text);
   }
+  // The path the next plot dialog answers; empty is a cancel.
+  QString plotPath;
+  QString ChoosePlotPath(QWidget*, bool) override { return plotPath; }
+  // Each test keeps its recent lists and session in a folder of its own.
+  QTemporaryDir settingsFolder;
+  QString SettingsPath() override { return settingsFolder.filePath("graph3d.ini"); }
 };
 
 // Counts the paint events a widget receives.

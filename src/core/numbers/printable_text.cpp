@@ -68,6 +68,20 @@ std::string PrintableText(std::string_view text) {
   return out;
 }
 
+std::size_t FirstNonUtf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (static_cast<std::uint8_t>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = SequenceLength(text, at);
+    if (length == 0) return at;
+    at += length;
+  }
+  return std::string_view::npos;
+}
+
 PrintableLines::~PrintableLines() {
   if (!line_.empty()) WriteLine(false);
 }

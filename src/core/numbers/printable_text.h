@@ -15,6 +15,10 @@ namespace graph3d {
 // so escaping twice changes nothing more.
 std::string PrintableText(std::string_view text);
 
+// The offset of the first byte that is not part of a well-formed UTF-8 sequence; npos when the
+// whole text is UTF-8.
+std::size_t FirstNonUtf8(std::string_view text);
+
 // A stream buffer that writes to target line by line, each line made printable; the line ends
 // themselves are kept. A last line without its end goes out at destruction.
 class PrintableLines final : public std::streambuf {

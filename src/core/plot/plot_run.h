@@ -32,6 +32,8 @@ struct PanelTexts {
   std::string Beta = "30";
   std::string D = "7";
   std::string Rov = "exp(-x^2-y^2)";
+
+  bool operator==(const PanelTexts&) const = default;
 };
 
 // The domain as last read by a run; shared by nested runs like the view window's state.
