@@ -582,7 +582,8 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   if (isSet("projection")) settings.Projection = parsed.values["projection"];
   if (isSet("also")) {
     settings.Functions.clear();
-    for (const std::string& text : extraFunctions) settings.Functions.push_back({text});
+    for (const std::string& text : extraFunctions)
+      settings.Functions.push_back({text});
   }
   // The file's names are checked against the same lists.
   SurfaceStyleFromName(settings.Style, style);

@@ -125,6 +125,7 @@ class UncheckedProjection {
   // How far p lies along Normal, toward the eye: larger is nearer. Affine in the picture in
   // parallel projection.
   double Toward(TPoint3D p) const { return normal_.X * p.X + normal_.Y * p.Y + normal_.Z * p.Z; }
+  TPoint3D Normal() const { return normal_; }
 
   // The picture plane's distance from the eye's plane; 0 when the eye lies on the picture plane
   // or the view is not finite, and then nothing is in front of the eye.

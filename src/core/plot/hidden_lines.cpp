@@ -15,9 +15,6 @@ namespace {
 // a line pixel lies up to about a pixel off the exact line, where its own cells may already
 // be nearer than the line.
 constexpr double kSlopeTolerance = 1.0;
-// Cells are clipped this close to the eye's plane, relative to the picture plane's distance;
-// nearer, their projection grows beyond any image.
-constexpr double kNearFraction = 1e-4;
 
 // The image as a target that keeps a pixel only where the segment is not behind the surface,
 // and notes the runs of kept pixels by their place along the walk.
@@ -64,120 +61,33 @@ class VisiblePixelTarget {
   bool wrote_ = false;
 };
 
-// Hands triangle(a, b, c) the two triangles of every cell between neighbouring curves, as
-// indices into grid.Points.
-template <class Triangle>
-void EachCell(const SurfaceGrid& grid, Triangle&& triangle) {
-  std::size_t start = 0;
-  for (std::size_t curve = 0; curve + 1 < grid.Counts.size(); ++curve) {
-    const std::size_t next = start + grid.Counts[curve];
-    const int shared = std::min(grid.Counts[curve], grid.Counts[curve + 1]);
-    for (int j = 0; j + 1 < shared; ++j) {
-      const std::size_t p00 = start + j;
-      const std::size_t p01 = p00 + 1;
-      const std::size_t p10 = next + j;
-      const std::size_t p11 = p10 + 1;
-      triangle(p00, p10, p11);
-      triangle(p00, p11, p01);
-    }
-    start = next;
-  }
-}
-
 }  // namespace
 
-void SurfaceGrid::AddCurve(const TCurve& points, int count) {
-  const int usable = std::clamp(count, 0, kCurveCapacity);
-  Starts.push_back(Points.size());
-  Points.insert(Points.end(), points.begin(), points.begin() + usable);
-  Counts.push_back(usable);
-}
-
 SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids)
-    : projection_(draw),
+    : triangles_(draw, grids),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       depth_(static_cast<std::size_t>(width_) * height_ * sizeof(float)) {
   std::fill_n(Depths(), static_cast<std::size_t>(width_) * height_, 0.0f);
-  if (projection_.Parallel()) {
-    FillParallel(grids);
-    return;
-  }
-  // An eye on the picture plane: there is no depth to speak of.
-  if (!(projection_.PlaneDistance() > 0.0)) return;
-  // Never zero, so that a point on the limit still has a distance to divide by.
-  near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
   for (const SurfaceGrid& grid : grids)
-    FillGrid(grid);
-}
-
-void SurfaceDepth::FillGrid(const SurfaceGrid& grid) {
-  // Every point projected once; cells reaching behind the near limit are clipped per triangle.
-  std::vector<Vertex> vertices(grid.Points.size());
-  std::vector<double> distances(grid.Points.size());
-  for (std::size_t k = 0; k < grid.Points.size(); ++k) {
-    distances[k] = projection_.Distance(grid.Points[k]);
-    if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
-  }
-  EachCell(grid, [&](std::size_t a, std::size_t b, std::size_t c) {
-    if (distances[a] > near_ && distances[b] > near_ && distances[c] > near_) {
-      FillTriangle(vertices[a], vertices[b], vertices[c]);
-    } else {
-      const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
-      FillClipped(corners);
-    }
-  });
-}
-
-// Parallel projection: the key is the height toward the eye, which is affine in the picture as
-// 1/w is in central projection. It counts from one depth extent of all the surfaces below their
-// farthest point, so that their keys are positive and the relative tolerance is a share of the
-// scene's own size, as it is a share of the eye's distance in central projection. One offset
-// for every surface, so that their keys compare.
-void SurfaceDepth::FillParallel(std::span<const SurfaceGrid> grids) {
-  double farthest = std::numeric_limits<double>::infinity();
-  double nearest = -farthest;
-  for (const SurfaceGrid& grid : grids) {
-    for (const TPoint3D& p : grid.Points) {
-      const double toward = projection_.Toward(p);
-      if (!std::isfinite(toward)) continue;
-      farthest = std::min(farthest, toward);
-      nearest = std::max(nearest, toward);
-    }
-  }
-  if (!(farthest <= nearest)) return;
-  // A surface seen edge-on still gets keys well inside the buffer's float range.
-  const double extent = std::max(nearest - farthest, 1e-6 * std::max(1.0, std::fabs(farthest)));
-  keyOffset_ = extent - farthest;
-
-  for (const SurfaceGrid& grid : grids) {
-    std::vector<Vertex> vertices(grid.Points.size());
-    for (std::size_t k = 0; k < grid.Points.size(); ++k)
-      vertices[k] = Project(grid.Points[k], 0.0);
-    EachCell(grid, [&](std::size_t a, std::size_t b, std::size_t c) {
-      FillTriangle(vertices[a], vertices[b], vertices[c]);
-    });
-  }
+    triangles_.EachTriangle(
+        grid,
+        [this](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+               const EyeTriangles::Vertex& c, EyeTriangles::Place) { FillTriangle(a, b, c); });
 }
 
 double SurfaceDepth::Key(TPoint3D p) const {
-  if (projection_.Parallel()) {
-    const double key = projection_.Toward(p) + keyOffset_;
-    return key > 0.0 ? key : 0.0;
-  }
-  if (!(projection_.PlaneDistance() > 0.0)) return 1.0;
-  const double distance = projection_.Distance(p);
-  return distance > near_ ? 1.0 / distance : 0.0;
+  const UncheckedProjection& projection = triangles_.Projection();
+  // An eye on the picture plane: there is no depth to speak of, and nothing hides.
+  if (!projection.Parallel() && !(projection.PlaneDistance() > 0.0)) return 1.0;
+  EyeTriangles::Vertex v;
+  if (!triangles_.InFront(p, v)) return 0.0;
+  return v.Key > 0.0 ? v.Key : 0.0;
 }
 
 bool SurfaceDepth::Hides(TPoint3D p) const {
-  double distance = 0.0;
-  if (!projection_.Parallel()) {
-    if (!(projection_.PlaneDistance() > 0.0)) return false;
-    distance = projection_.Distance(p);
-    if (!(distance > near_)) return false;
-  }
-  const Vertex v = Project(p, distance);
+  EyeTriangles::Vertex v;
+  if (!triangles_.SeesAnything() || !triangles_.InFront(p, v)) return false;
   if (!(v.Key > 0.0)) return false;
   const double x = std::nearbyint(v.X);
   const double y = std::nearbyint(v.Y);
@@ -185,34 +95,8 @@ bool SurfaceDepth::Hides(TPoint3D p) const {
   return !Visible(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), v.Key);
 }
 
-SurfaceDepth::Vertex SurfaceDepth::Project(TPoint3D p, double distance) const {
-  const PixelPosition pixel = projection_.Pixel(p, distance);
-  if (projection_.Parallel()) return {pixel.X, pixel.Y, projection_.Toward(p) + keyOffset_};
-  return {pixel.X, pixel.Y, 1.0 / distance};
-}
-
-// The part of a triangle in front of the near limit, at most a quadrilateral.
-void SurfaceDepth::FillClipped(const TPoint3D (&corners)[3]) {
-  Vertex kept[4];
-  int count = 0;
-  for (int k = 0; k < 3; ++k) {
-    const TPoint3D& a = corners[k];
-    const TPoint3D& b = corners[(k + 1) % 3];
-    const double da = projection_.Distance(a);
-    const double db = projection_.Distance(b);
-    if (da > near_) kept[count++] = Project(a, da);
-    if ((da > near_) != (db > near_)) {
-      const double t = (near_ - da) / (db - da);
-      if (!std::isfinite(t)) continue;
-      const TPoint3D crossing{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
-      kept[count++] = Project(crossing, near_);
-    }
-  }
-  for (int k = 2; k < count; ++k)
-    FillTriangle(kept[0], kept[k - 1], kept[k]);
-}
-
-void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+void SurfaceDepth::FillTriangle(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                const EyeTriangles::Vertex& c) {
   const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
   // Edge-on (or not finite): it covers nothing.
   if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
@@ -223,7 +107,7 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
   if (!std::isfinite(keyAtOrigin) || !std::isfinite(offset)) return;
 
   // Counter-clockwise in the sense that every edge function is positive inside.
-  const Vertex* corner[3] = {&a, &b, &c};
+  const EyeTriangles::Vertex* corner[3] = {&a, &b, &c};
   if (area < 0.0) std::swap(corner[1], corner[2]);
   const double top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
   const double bottom =
@@ -242,8 +126,8 @@ void SurfaceDepth::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& 
     double RestPerRow;
   } edges[3];
   for (int k = 0; k < 3; ++k) {
-    const Vertex& p = *corner[k];
-    const Vertex& q = *corner[(k + 1) % 3];
+    const EyeTriangles::Vertex& p = *corner[k];
+    const EyeTriangles::Vertex& q = *corner[(k + 1) % 3];
     const double slack = 1e-9 * (std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y));
     edges[k].Slope = -(q.Y - p.Y);
     edges[k].PerSlope = edges[k].Slope != 0.0 ? 1.0 / edges[k].Slope : 0.0;

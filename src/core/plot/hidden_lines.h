@@ -2,11 +2,9 @@
 // the cells' triangles, then each segment walked as DrawLine walks it, a pixel written only
 // where no cell lies in front of the segment. The option can therefore only remove pixels.
 //
-// Depth is 1/w, w the distance from the eye along the view direction: in central projection
-// it is affine in pixel coordinates, so it interpolates exactly across a triangle and along a
-// projected segment. Cells reaching behind the eye are clipped there; a segment that does is
-// not drawn, since its plain pixels do not show it. In parallel projection the height along the
-// normal is affine in the picture, and nothing lies behind the eye.
+// Depth is the eye's key (eye_triangles.h), affine in pixel coordinates, so it interpolates
+// exactly across a triangle and along a projected segment. A segment reaching behind the eye is
+// not drawn, since its plain pixels do not show it.
 #pragma once
 
 #include <cstddef>
@@ -15,25 +13,12 @@
 #include <vector>
 
 #include "draw_state.h"
+#include "eye_triangles.h"
 #include "page_block.h"
 #include "plot_run.h"
 #include "projection.h"
 
 namespace graph3d {
-
-// The surface known to a run: its curves of constant x one after another.
-struct SurfaceGrid {
-  std::vector<TPoint3D> Points;
-  std::vector<int> Counts;
-  std::vector<std::size_t> Starts;
-
-  void AddCurve(const TCurve& points, int count);
-  // Point `point` of curve `curve`, or null beyond what is known.
-  const TPoint3D* At(int curve, int point) const {
-    if (curve >= static_cast<int>(Counts.size()) || point >= Counts[curve]) return nullptr;
-    return &Points[Starts[curve] + point];
-  }
-};
 
 // Per pixel of draw's image, the nearest cell's depth, pushed back by a tolerance so that a
 // line on the surface is not hidden by its own cells.
@@ -55,25 +40,19 @@ class SurfaceDepth {
   // beyond the image or not in front of the eye is not hidden.
   bool Hides(TPoint3D p) const;
   // Whether draw still projects as the depth was built: the same viewing, window and image.
-  bool Matches(const TDraw3D& draw) const { return projection_.Matches(draw); }
+  bool Matches(const TDraw3D& draw) const { return triangles_.Projection().Matches(draw); }
 
  private:
-  struct Vertex {
-    double X, Y, Key;
-  };
   static constexpr double kRelativeTolerance = 1.0 + 1e-4;
 
-  Vertex Project(TPoint3D p, double distance) const;
-  void FillGrid(const SurfaceGrid& grid);
-  void FillParallel(std::span<const SurfaceGrid> grids);
-  void FillClipped(const TPoint3D (&corners)[3]);
-  void FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
+  // Conservative where the fill is exact: a pixel whose centre a triangle only nears still
+  // takes its depth, pushed back by the depth's slope, so that no seam lets a line through.
+  void FillTriangle(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                    const EyeTriangles::Vertex& c);
 
-  UncheckedProjection projection_;
+  EyeTriangles triangles_;
   int width_ = 0;
   int height_ = 0;
-  double near_ = 0.0;       // cells are clipped where the distance falls below this
-  double keyOffset_ = 0.0;  // parallel projection: added to the height toward the eye
   float* Depths() { return reinterpret_cast<float*>(depth_.data()); }
   const float* Depths() const { return reinterpret_cast<const float*>(depth_.data()); }
   // On huge pages where the system has them: a page fault or two instead of hundreds.

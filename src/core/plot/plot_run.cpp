@@ -393,10 +393,9 @@ class SurfaceDrawer final : public CurveDrawer {
  public:
   SurfaceDrawer(const TDraw3D& draw, std::span<const SurfaceGrid> surfaces,
                 const PlotOptions& options, CurveDrawer* lines)
-      : fill_(draw), lines_(lines), report_(options.Drawer), shade_(options.Shade) {
+      : fill_(draw, surfaces), lines_(lines), report_(options.Drawer), shade_(options.Shade) {
     ZRange range;
     for (const SurfaceGrid& surface : surfaces) {
-      grids_.push_back(fill_.AddGrid(surface));
       curves_.push_back(static_cast<int>(surface.Counts.size()));
       const ZRange own = HeightRange(surface);
       if (own.Empty()) continue;
@@ -415,8 +414,8 @@ class SurfaceDrawer final : public CurveDrawer {
   }
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override {
     const int curve = drawn_++;
-    if (current_ < grids_.size() && curve >= 1 && curve < curves_[current_])
-      fill_.PaintStrip(draw, grids_[current_], curve - 1, colours_, shade_,
+    if (current_ < curves_.size() && curve >= 1 && curve < curves_[current_])
+      fill_.PaintStrip(draw, static_cast<int>(current_), curve - 1, colours_, shade_,
                        report_ != nullptr ? report_->SurfaceLayer() : nullptr);
     if (lines_ != nullptr) lines_->DrawCurve(draw, points, count);
   }
@@ -425,7 +424,6 @@ class SurfaceDrawer final : public CurveDrawer {
 
  private:
   SurfaceFill fill_;
-  std::vector<int> grids_;
   std::vector<int> curves_;
   std::size_t current_ = 0;
   int drawn_ = 0;

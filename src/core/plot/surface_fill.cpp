@@ -8,10 +8,6 @@
 namespace graph3d {
 namespace {
 
-// As the hidden lines clip: this close to the eye's plane, relative to the picture plane's
-// distance; nearer, a projection grows beyond any image.
-constexpr double kNearFraction = 1e-4;
-
 constexpr std::string_view kStyleNames[] = {"mesh", "surface", "filled"};
 
 // One edge of a triangle, evaluated from its lexicographically smaller end: the two triangles
@@ -94,103 +90,50 @@ ZRange HeightRange(const SurfaceGrid& grid) {
   return range;
 }
 
-SurfaceFill::SurfaceFill(const TDraw3D& draw)
-    : projection_(draw),
+SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids)
+    : triangles_(draw, grids),
       eye_(draw.Center),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       key_(static_cast<std::size_t>(width_) * height_, 0.0f),
       id_(static_cast<std::size_t>(width_) * height_, 0u),
       seen_(static_cast<std::size_t>(width_) * height_, 0.0) {
-  // Without a plane in front of the eye nothing is, and near_ stays 0 to say so.
-  if (!(projection_.PlaneDistance() > 0.0)) return;
-  near_ = std::max(kNearFraction * projection_.PlaneDistance(), std::numeric_limits<double>::min());
-}
-
-SurfaceFill::Vertex SurfaceFill::Project(TPoint3D p, double distance) const {
-  const PixelPosition pixel = projection_.Pixel(p, distance);
-  return {pixel.X, pixel.Y, 1.0 / distance, p.Z};
-}
-
-int SurfaceFill::Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const {
-  if (!(near_ > 0.0)) return 0;
-  Vertex kept[4];
-  int count = 0;
-  for (int k = 0; k < 3; ++k) {
-    const TPoint3D& a = corners[k];
-    const TPoint3D& b = corners[(k + 1) % 3];
-    const double da = projection_.Distance(a);
-    const double db = projection_.Distance(b);
-    if (da > near_) kept[count++] = Project(a, da);
-    if ((da > near_) != (db > near_)) {
-      const double t = (near_ - da) / (db - da);
-      if (!std::isfinite(t)) continue;
-      const TPoint3D crossing{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t};
-      kept[count++] = Project(crossing, near_);
+  for (const SurfaceGrid& grid : grids) {
+    GridEntry entry{&grid, strips_, {}};
+    const int strips = std::max(static_cast<int>(grid.Counts.size()) - 1, 0);
+    // Ids run strip by strip, two per cell; 0 is none.
+    auto first = static_cast<std::uint32_t>(stripOfId_.size());
+    for (int strip = 0; strip < strips; ++strip) {
+      entry.StripFirstIds.push_back(first);
+      const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
+      first += 2 * static_cast<std::uint32_t>(std::max(shared - 1, 0));
+      stripOfId_.resize(first, strips_ + strip);
     }
+    triangles_.EachTriangle(grid, [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                      const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
+      Cover(a, b, c,
+            entry.StripFirstIds[place.Strip] + 2 * static_cast<std::uint32_t>(place.Cell) +
+                (place.Second ? 1 : 0));
+    });
+    strips_ += strips;
+    grids_.push_back(std::move(entry));
   }
-  int triangles = 0;
-  for (int k = 2; k < count && triangles < 2; ++k) {
-    out[triangles][0] = kept[0];
-    out[triangles][1] = kept[k - 1];
-    out[triangles][2] = kept[k];
-    ++triangles;
-  }
-  return triangles;
 }
 
-void SurfaceFill::Cover(const Vertex& a, const Vertex& b, const Vertex& c, std::uint32_t id) {
+void SurfaceFill::Cover(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                        const EyeTriangles::Vertex& c, std::uint32_t id) {
   RasterizeTriangle(a, b, c, width_, height_, [&](int x, int y, double wa, double wb, double wc) {
     const double key = wa * a.Key + wb * b.Key + wc * c.Key;
     const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
     if (static_cast<float>(key) > key_[at]) {
       key_[at] = static_cast<float>(key);
       id_[at] = id;
-      seen_[at] = (wa * a.Key * a.Z + wb * b.Key * b.Z + wc * c.Key * c.Z) / key;
+      // The height in space: z weighted by 1/w over 1/w in central projection, affine in
+      // parallel.
+      const double weight = wa * a.Weight + wb * b.Weight + wc * c.Weight;
+      seen_[at] = (wa * a.Weight * a.Z + wb * b.Weight * b.Z + wc * c.Weight * c.Z) / weight;
     }
   });
-}
-
-int SurfaceFill::AddGrid(const SurfaceGrid& grid) {
-  GridEntry entry{&grid, strips_, {}};
-  // Every point projected once; triangles reaching behind the near limit are clipped one by one.
-  std::vector<Vertex> vertices(grid.Points.size());
-  std::vector<double> distances(grid.Points.size(), 0.0);
-  if (near_ > 0.0)
-    for (std::size_t k = 0; k < grid.Points.size(); ++k) {
-      distances[k] = projection_.Distance(grid.Points[k]);
-      if (distances[k] > near_) vertices[k] = Project(grid.Points[k], distances[k]);
-    }
-  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, std::uint32_t id) {
-    if (distances[a] > near_ && distances[b] > near_ && distances[c] > near_) {
-      Cover(vertices[a], vertices[b], vertices[c], id);
-      return;
-    }
-    const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
-    Vertex parts[2][3];
-    const int count = Clip(corners, parts);
-    for (int t = 0; t < count; ++t)
-      Cover(parts[t][0], parts[t][1], parts[t][2], id);
-  };
-  const int strips = std::max(static_cast<int>(grid.Counts.size()) - 1, 0);
-  for (int strip = 0; strip < strips; ++strip) {
-    auto id = static_cast<std::uint32_t>(stripOfId_.size());
-    entry.StripFirstIds.push_back(id);
-    const std::size_t start = grid.Starts[strip];
-    const std::size_t next = grid.Starts[strip + 1];
-    const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
-    for (int j = 0; j + 1 < shared; ++j) {
-      const std::size_t p00 = start + j;
-      const std::size_t p10 = next + j;
-      triangle(p00, p10, p10 + 1, id++);
-      triangle(p00, p10 + 1, p00 + 1, id++);
-    }
-    stripOfId_.resize(id, strips_ + strip);
-  }
-  strips_ += strips;
-  grids_.push_back(std::move(entry));
-  sorted_ = false;
-  return static_cast<int>(grids_.size()) - 1;
 }
 
 void SurfaceFill::SortPixelsByStrip() {
@@ -223,8 +166,12 @@ double SurfaceFill::Lighting(std::uint32_t id) const {
   const double v[3] = {c.X - a.X, c.Y - a.Y, c.Z - a.Z};
   const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
                        u[0] * v[1] - u[1] * v[0]};
-  const double e[3] = {eye_.X - (a.X + b.X + c.X) / 3, eye_.Y - (a.Y + b.Y + c.Y) / 3,
-                       eye_.Z - (a.Z + b.Z + c.Z) / 3};
+  const UncheckedProjection& projection = triangles_.Projection();
+  // In parallel projection the eye lies infinitely far along the normal.
+  const TPoint3D normal = projection.Normal();
+  const double e[3] = {projection.Parallel() ? normal.X : eye_.X - (a.X + b.X + c.X) / 3,
+                       projection.Parallel() ? normal.Y : eye_.Y - (a.Y + b.Y + c.Y) / 3,
+                       projection.Parallel() ? normal.Z : eye_.Z - (a.Z + b.Z + c.Z) / 3};
   const double cosine = (n[0] * e[0] + n[1] * e[1] + n[2] * e[2]) /
                         (std::hypot(n[0], n[1], n[2]) * std::hypot(e[0], e[1], e[2]));
   return std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;

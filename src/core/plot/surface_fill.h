@@ -1,9 +1,8 @@
 // Filled surfaces: every pixel that sees a cell of the grid takes the colour of the height seen
 // through its centre. Each cell is its two triangles, split along the diagonal from (x, y) to
 // (x + step, y + step) as the hidden lines split it. A first pass keeps, per pixel, the nearest
-// triangle (depth 1/w is affine in pixel coordinates) and the height there, interpolated as z/w
-// over 1/w so that it is the height in space; painting then colours a strip's pixels from what
-// the pass kept. Cells reaching behind the eye are clipped there.
+// triangle by the eye's key (eye_triangles.h) and the height there, interpolated so that it is
+// the height in space; painting then colours a strip's pixels from what the pass kept.
 //
 // Coverage is tested at pixel centres with edge functions that two triangles sharing an edge
 // compute alike, and a top-left rule for centres on an edge, so that no centre is lost or
@@ -11,12 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "axes.h"
 #include "colour_map.h"
 #include "draw_state.h"
+#include "eye_triangles.h"
 #include "hidden_lines.h"
 #include "plot_run.h"
 #include "projection.h"
@@ -59,15 +60,13 @@ struct FillLayer {
 
 class SurfaceFill {
  public:
-  // The view as draw has it now: viewing, window mapping, image size. Never faults.
-  explicit SurfaceFill(const TDraw3D& draw);
+  // The view as draw has it now: viewing, window mapping, image size. Every grid's triangles go
+  // into the first pass, so the nearest cell of any of them wins each pixel. Never faults. The
+  // grids must outlive the fill.
+  SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids);
 
-  // Adds a grid's triangles to the first pass and returns the grid's number for painting. Any
-  // number of grids share the pass, so the nearest cell of any of them wins each pixel; all of
-  // them are added before the first strip is painted. The grid must outlive the fill.
-  int AddGrid(const SurfaceGrid& grid);
-
-  // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid `grid`.
+  // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid number
+  // `grid` (its place in the span).
   // Only white pixels are written, so lines drawn before stay over the fill; the pixels also go
   // into layer, when given. With shade, each triangle's colour is scaled by
   // 0.5 + 0.5 |cos a|, a the angle between its normal and the direction to the eye.
@@ -78,27 +77,21 @@ class SurfaceFill {
   int Height() const { return height_; }
 
  private:
-  struct Vertex {
-    double X, Y, Key, Z;
-  };
   struct GridEntry {
     const SurfaceGrid* Grid;
     int FirstStrip;                            // its strips' numbers among all grids' strips
     std::vector<std::uint32_t> StripFirstIds;  // ids run strip by strip, two per cell
   };
 
-  Vertex Project(TPoint3D p, double distance) const;
-  // The triangle's part in front of the near limit as at most two triangles; the count.
-  int Clip(const TPoint3D (&corners)[3], Vertex (&out)[2][3]) const;
-  void Cover(const Vertex& a, const Vertex& b, const Vertex& c, std::uint32_t id);
+  void Cover(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+             const EyeTriangles::Vertex& c, std::uint32_t id);
   // The pixels each strip won, found once, after the last grid was added.
   void SortPixelsByStrip();
   // 0.5 + 0.5 |cos a| for the triangle of a pixel's id.
   double Lighting(std::uint32_t id) const;
 
-  UncheckedProjection projection_;
-  TPoint3D eye_;       // for shading: the direction to the eye
-  double near_ = 0.0;  // triangles are clipped where the distance falls below this
+  EyeTriangles triangles_;
+  TPoint3D eye_;  // for shading: the direction to the eye
   int width_ = 0;
   int height_ = 0;
   std::vector<float> key_;         // 1/w of the nearest triangle, 0 where none

@@ -51,6 +51,7 @@ struct View {
   const char* beta;
   const char* distance;
   int mesh;
+  ProjectionKind projection = ProjectionKind::kCentral;
 };
 
 void PrintTo(const View& view, std::ostream* out) {
@@ -80,7 +81,9 @@ RenderOptions Options(int mesh, SurfaceStyle style, CurveDrawer* drawer = nullpt
 std::vector<std::vector<TPoint3D>> FirstFamily(const View& view) {
   CurveRecorder recorder;
   auto draw = std::make_unique<TDraw3D>();
-  Render(*draw, Panel(view), Options(view.mesh, SurfaceStyle::kMesh, &recorder));
+  RenderOptions options = Options(view.mesh, SurfaceStyle::kMesh, &recorder);
+  options.Plot.Projection = view.projection;
+  Render(*draw, Panel(view), options);
   std::vector<std::vector<TPoint3D>> family;
   for (const auto& curve : recorder.curves) {
     if (curve.size() > 1 && curve[1].X != curve[0].X) break;
@@ -112,7 +115,8 @@ std::vector<Triangle> Triangles(const std::vector<std::vector<TPoint3D>>& family
 enum class RayAnswer { kMiss, kHit, kUnsure };
 
 // The ray from the eye through the pixel centre (x, y), whose unrounded image coordinates are x
-// and y, against every triangle (Moeller and Trumbore). Unsure where the nearest hit is within a
+// and y, against every triangle (Moeller and Trumbore); in parallel projection the ray runs along
+// the normal from far on the eye's side. Unsure where the nearest hit is within a
 // hair of an edge or of another hit, since either triangle may then win.
 RayAnswer CastRay(const TDraw3D& draw, const std::vector<Triangle>& triangles, int x, int y,
                   double& height) {
@@ -139,7 +143,13 @@ RayAnswer CastRay(const TDraw3D& draw, const std::vector<Triangle>& triangles, i
         replaced[r][k] = k == column ? rhs[r] : rows[r][k];
     onPlane[column] = determinant(replaced) / whole;
   }
-  const double eye[3] = {draw.Center.X, draw.Center.Y, draw.Center.Z};
+  const bool parallel = ParallelProjection(draw);
+  constexpr double kFar = 1e3;
+  const double eye[3] = {
+      parallel ? onPlane[0] + kFar * draw.Normal.X : draw.Center.X,
+      parallel ? onPlane[1] + kFar * draw.Normal.Y : draw.Center.Y,
+      parallel ? onPlane[2] + kFar * draw.Normal.Z : draw.Center.Z,
+  };
   const double d[3] = {onPlane[0] - eye[0], onPlane[1] - eye[1], onPlane[2] - eye[2]};
   constexpr double kEdge = 1e-6;
   double nearest = std::numeric_limits<double>::infinity();
@@ -196,7 +206,9 @@ TEST_P(FilledPixels, AreTheHeightSeenThroughTheirCentres) {
   const ColourScale scale{low, high, Palette::kViridis};
 
   auto draw = std::make_unique<TDraw3D>();
-  Render(*draw, Panel(view), Options(view.mesh, SurfaceStyle::kFilled));
+  RenderOptions options = Options(view.mesh, SurfaceStyle::kFilled);
+  options.Plot.Projection = view.projection;
+  Render(*draw, Panel(view), options);
   int hits = 0, misses = 0;
   for (int y = 1; y < draw->Image.Height(); y += 6) {
     for (int x = 2; x < draw->Image.Width(); x += 6) {
@@ -235,7 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // The eye at height 0.5 over the domain, cells around it behind it.
                     View{"EyeInsideTheDomain", "exp(-x^2-y^2)/4", "30", "30", "1", 20},
                     // Only the curves before x = 0 exist.
-                    View{"FailsPartWay", "1/x", "30", "30", "7", 40}),
+                    View{"FailsPartWay", "1/x", "30", "30", "7", 40},
+                    // The eye infinitely far: the height is affine across each triangle.
+                    View{"ParallelSaddle", "x^2-y^2", "30", "30", "9", 20,
+                         ProjectionKind::kParallel},
+                    View{"ParallelFoldFromBelow", "sin(3*x)*cos(2*y)", "20", "-25", "7", 20,
+                         ProjectionKind::kParallel}),
     [](const testing::TestParamInfo<View>& info) { return info.param.name; });
 
 TEST(FlatSurface, TakesTheMiddleEntryEverywhere) {

@@ -1,0 +1,115 @@
+// The surfaces' cells as the eye sees them, shared by the hidden lines' depth and the fill: each
+// cell's two triangles, split along the diagonal from (x, y) to (x + step, y + step), projected
+// into the picture with a depth key, larger nearer, that is affine in pixel coordinates.
+//
+// In central projection the key is 1/w, w the distance from the eye along the view direction,
+// and a triangle reaching behind a near limit is clipped there: nearer, its projection grows
+// beyond any image. In parallel projection the key is the height toward the eye, counted from
+// one depth extent below the scene's farthest point, so that every key is positive and a
+// tolerance relative to the key is a share of the scene's own size, as it is a share of the
+// eye's distance in central projection. One offset for every surface, so that their keys
+// compare.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "draw_state.h"
+#include "projection.h"
+
+namespace graph3d {
+
+// The surface known to a run: its curves of constant x one after another.
+struct SurfaceGrid {
+  std::vector<TPoint3D> Points;
+  std::vector<int> Counts;
+  std::vector<std::size_t> Starts;
+
+  void AddCurve(const TCurve& points, int count);
+  // Point `point` of curve `curve`, or null beyond what is known.
+  const TPoint3D* At(int curve, int point) const {
+    if (curve >= static_cast<int>(Counts.size()) || point >= Counts[curve]) return nullptr;
+    return &Points[Starts[curve] + point];
+  }
+};
+
+class EyeTriangles {
+ public:
+  struct Vertex {
+    double X, Y;
+    double Key;
+    // What a quantity linear in space is weighted by to interpolate it across the picture: the
+    // key (1/w) in central projection, 1 in parallel.
+    double Weight;
+    double Z;
+  };
+  // A triangle of a grid: of the cells between curves Strip and Strip + 1, the Cell-th from the
+  // start; Second for the one beyond the diagonal.
+  struct Place {
+    int Strip;
+    int Cell;
+    bool Second;
+  };
+
+  // draw's view as it is now; all the scene's grids, for the parallel key's offset.
+  EyeTriangles(const TDraw3D& draw, std::span<const SurfaceGrid> grids);
+
+  const UncheckedProjection& Projection() const { return projection_; }
+  // False when the eye sees nothing: it lies on the picture plane, the view is not finite, or in
+  // parallel projection no point has a height.
+  bool SeesAnything() const { return sees_; }
+  // Whether p lies in front of the near limit (always, in parallel projection), and if so, its
+  // vertex.
+  bool InFront(TPoint3D p, Vertex& vertex) const;
+
+  // Calls cover(a, b, c, place) for every triangle of grid in the run's order, with the part in
+  // front of the near limit: one triangle, or two for a clipped one (the same place), or none.
+  template <class Cover>
+  void EachTriangle(const SurfaceGrid& grid, Cover&& cover) const;
+
+ private:
+  Vertex At(TPoint3D p, double distance) const;
+  // The part of a triangle in front of the near limit as at most two triangles; the count.
+  int Clip(const TPoint3D (&corners)[3], Vertex (&parts)[2][3]) const;
+
+  UncheckedProjection projection_;
+  bool sees_ = false;
+  double near_ = 0.0;       // central: triangles are clipped where the distance falls below this
+  double keyOffset_ = 0.0;  // parallel: added to the height toward the eye
+};
+
+template <class Cover>
+void EyeTriangles::EachTriangle(const SurfaceGrid& grid, Cover&& cover) const {
+  if (!sees_) return;
+  // Every point projected once.
+  std::vector<Vertex> vertices(grid.Points.size());
+  std::vector<char> inFront(grid.Points.size());
+  for (std::size_t k = 0; k < grid.Points.size(); ++k)
+    inFront[k] = InFront(grid.Points[k], vertices[k]);
+  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, Place place) {
+    if (inFront[a] && inFront[b] && inFront[c]) {
+      cover(vertices[a], vertices[b], vertices[c], place);
+      return;
+    }
+    const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
+    Vertex parts[2][3];
+    const int count = Clip(corners, parts);
+    for (int t = 0; t < count; ++t)
+      cover(parts[t][0], parts[t][1], parts[t][2], place);
+  };
+  for (std::size_t strip = 0; strip + 1 < grid.Counts.size(); ++strip) {
+    const std::size_t start = grid.Starts[strip];
+    const std::size_t next = grid.Starts[strip + 1];
+    const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
+    for (int j = 0; j + 1 < shared; ++j) {
+      const std::size_t p00 = start + j;
+      const std::size_t p10 = next + j;
+      const int s = static_cast<int>(strip);
+      triangle(p00, p10, p10 + 1, Place{s, j, false});
+      triangle(p00, p10 + 1, p00 + 1, Place{s, j, true});
+    }
+  }
+}
+
+}  // namespace graph3d
