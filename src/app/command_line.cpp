@@ -585,9 +585,6 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     for (const std::string& text : extraFunctions)
       settings.Functions.push_back({text});
   }
-  // The file's names are checked against the same lists.
-  SurfaceStyleFromName(settings.Style, style);
-  PaletteFromName(settings.Palette, palette);
   // The file's parameters, then --set's over them; the file keeps each value's text.
   ParameterValues parameters = {};
   for (const ParameterSetting& parameter : settings.Parameters) {
@@ -635,9 +632,6 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   renderOptions.Size = ViewSize{settings.Width, settings.Height};
   renderOptions.DeriveTopEdge = !settings.TopEdgeGiven;
   renderOptions.Plot = PlotOptionsOf(settings);
-  renderOptions.Plot.Style = style;
-  renderOptions.Plot.Colours = palette;
-  renderOptions.Plot.Shade = settings.Shade;
   VectorPicture vector;
   VectorRecorder recorder(vector);
   if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;

@@ -10,10 +10,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "functions_window.h"
+#include "parameters_window.h"
 #include "raster.h"
 #include "recent_functions.h"
 #include "render.h"
@@ -236,14 +238,20 @@ PlotSettings TControl_Panel::CurrentSettings() {
   PlotSettings settings = plotBeyondView_;
   settings.Texts = CurrentTexts();
   settings.TopEdgeGiven = true;
-  const PlotOptions& options = draw3D_->ViewOptions();
-  settings.MeshDivisions = options.MeshDivisions;
-  settings.HiddenLines = options.HiddenLines;
-  settings.Axes = options.Axes;
+  StoreViewOptions(draw3D_->ViewOptions(), settings);
+  const ViewSize size = draw3D_->ClientImageSize();
+  settings.Width = size.Width;
+  settings.Height = size.Height;
+  settings.Functions = draw3D_->Functions().Settings();
+  settings.Parameters = draw3D_->Parameters().Settings();
   return settings;
 }
 
 void TControl_Panel::ApplySettings(const PlotSettings& settings) {
+  // The size first: the resize derives the top edge, which the file's texts then replace.
+  const qreal ratio = draw3D_->devicePixelRatioF();
+  frame_->ResizeView(static_cast<int>(std::lround(settings.Width / ratio)),
+                     static_cast<int>(std::lround(settings.Height / ratio)));
   const std::pair<QLineEdit*, const std::string*> fields[] = {
       {EditX1, &settings.Texts.X1},
       {EditX2, &settings.Texts.X2},
@@ -261,6 +269,8 @@ void TControl_Panel::ApplySettings(const PlotSettings& settings) {
   for (const auto& [field, text] : fields)
     field->setText(QString::fromStdString(*text));
   draw3D_->ApplyViewOptions(PlotOptionsOf(settings));
+  draw3D_->Functions().SetFunctions(settings.Functions);
+  draw3D_->Parameters().ApplySettings(settings.Parameters);
   plotBeyondView_ = settings;
   // Without its top edge the file leaves it to the aspect rule, as leaving the x fields does.
   if (!settings.TopEdgeGiven) SetY2();

@@ -114,6 +114,23 @@ bool FunctionsWindow::AddFunction(const QString& text) {
   return true;
 }
 
+std::vector<ExtraFunctionSetting> FunctionsWindow::Settings() const {
+  std::vector<ExtraFunctionSetting> functions;
+  for (const Row& row : rows_)
+    functions.push_back({row.Edit->text().toStdString(), !row.Shown->isChecked()});
+  return functions;
+}
+
+void FunctionsWindow::SetFunctions(const std::vector<ExtraFunctionSetting>& functions) {
+  while (!rows_.empty())
+    RemoveFunction(rows_.back().Edit);
+  for (const ExtraFunctionSetting& function : functions) {
+    if (!AddFunction(QString::fromStdString(function.Text))) break;
+    rows_.back().Shown->setChecked(!function.Hidden);
+  }
+  Update();
+}
+
 void FunctionsWindow::RemoveFunction(QLineEdit* edit) {
   const auto found =
       std::find_if(rows_.begin(), rows_.end(), [edit](const Row& row) { return row.Edit == edit; });

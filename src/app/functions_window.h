@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "expression.h"
+#include "plot_file.h"
 #include "plot_run.h"
 
 class QCheckBox;
@@ -27,6 +28,10 @@ class FunctionsWindow final : public QWidget {
 
   // Appends a function, shown; false when there are already as many as a view draws.
   bool AddFunction(const QString& text);
+
+  // The list as a plot file keeps it, hidden functions too; and the list replaced by one.
+  std::vector<ExtraFunctionSetting> Settings() const;
+  void SetFunctions(const std::vector<ExtraFunctionSetting>& functions);
 
   // The line edit of the function a run drew as number `number` (2 for the first after the
   // panel's), if it still holds text; null otherwise: the user has changed it since.

@@ -173,6 +173,46 @@ void ParametersWindow::FunctionsChanged() {
   adjustSize();
 }
 
+std::vector<ParameterSetting> ParametersWindow::Settings() const {
+  ParameterSet used = {};
+  for (const std::string& function : view_.PlottedFunctions()) {
+    const ParameterSet more = ParametersUsed(function);
+    for (std::size_t i = 0; i < used.size(); ++i)
+      used[i] = used[i] || more[i];
+  }
+  std::vector<ParameterSetting> settings;
+  for (int i = 0; i < kParameterCount; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const double value = view_.ViewOptions().Parameters[at];
+    if (!used[at] && value == 0.0) continue;
+    const Row& row = rows_[at];
+    settings.push_back({std::string(1, kParameterLetters[at]), FormatNumber(value),
+                        FormatNumber(row.LowerLimit), FormatNumber(row.UpperLimit)});
+  }
+  return settings;
+}
+
+void ParametersWindow::ApplySettings(const std::vector<ParameterSetting>& settings) {
+  for (const ParameterSetting& setting : settings) {
+    const int index = setting.Name.size() == 1 ? ParameterIndex(setting.Name[0]) : -1;
+    if (index < 0) continue;
+    Row& row = rows_[static_cast<std::size_t>(index)];
+    row.Lower->setText(QString::fromStdString(setting.Low));
+    row.Upper->setText(QString::fromStdString(setting.High));
+    LimitTyped(index);
+    try {
+      view_.ViewOptions().Parameters[static_cast<std::size_t>(index)] =
+          ParseNumber(setting.Value).Value;
+    } catch (const FloatFault&) {
+      // Digits beyond the double range: the value stays.
+    }
+    row.Value->setText(QString::fromStdString(
+        FormatNumber(view_.ViewOptions().Parameters[static_cast<std::size_t>(index)])));
+    PlaceSlider(index);
+  }
+  FunctionsChanged();
+}
+
 void ParametersWindow::showEvent(QShowEvent* event) {
   FunctionsChanged();
   QWidget::showEvent(event);

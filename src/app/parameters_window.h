@@ -10,6 +10,7 @@
 
 #include "parameters.h"
 #include "platform.h"
+#include "plot_file.h"
 
 class QComboBox;
 class QGridLayout;
@@ -39,6 +40,13 @@ class ParametersWindow final : public QWidget {
 
   // Shows the rows of the letters the view's functions use now.
   void FunctionsChanged();
+
+  // Value and limits of each letter the view's functions use or whose value is not 0, as a plot
+  // file keeps them.
+  std::vector<ParameterSetting> Settings() const;
+  // Values and limits from a plot file, read as the fields read them; a text that is not a
+  // number there leaves what it would set as it was. No frame is drawn.
+  void ApplySettings(const std::vector<ParameterSetting>& settings);
 
   // "Save Animation…" to the path: a .gif, or a .png or .svg name, numbered where it holds a
   // %d (or %03d ...) and otherwise before its ending. False: the reason is in a box.

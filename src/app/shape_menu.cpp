@@ -75,14 +75,26 @@ void AddShapeOptions(QMenu& menu, QWidget& window, PlotOptions& options) {
 void ShowShapeOptions(QMenu& menu, const PlotOptions& options) {
   if (auto* hidden = menu.findChild<QAction*>(QStringLiteral("HideLines")))
     hidden->setChecked(options.HiddenLines);
-  auto* mesh = menu.findChild<QMenu*>(QStringLiteral("Mesh"));
-  auto* group = mesh != nullptr ? mesh->findChild<QActionGroup*>() : nullptr;
-  if (group == nullptr) return;
-  // An exclusive group keeps its checked item against an uncheck.
-  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-  for (QAction* item : mesh->actions())
-    item->setChecked(item->objectName() == QStringLiteral("Mesh%1").arg(options.MeshDivisions));
-  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  if (auto* shade = menu.findChild<QAction*>(QStringLiteral("Shade")))
+    shade->setChecked(options.Shade);
+  const auto showChoice = [&menu](const QString& submenu, const QString& checked) {
+    auto* choices = menu.findChild<QMenu*>(submenu);
+    auto* group = choices != nullptr ? choices->findChild<QActionGroup*>() : nullptr;
+    if (group == nullptr) return;
+    // An exclusive group keeps its checked item against an uncheck.
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* item : choices->actions())
+      item->setChecked(item->objectName() == checked);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  };
+  const auto text = [](std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  };
+  showChoice(QStringLiteral("Mesh"), QStringLiteral("Mesh%1").arg(options.MeshDivisions));
+  showChoice(QStringLiteral("Style"),
+             QStringLiteral("Style_") + text(SurfaceStyleName(options.Style)));
+  showChoice(QStringLiteral("Palette"),
+             QStringLiteral("Palette_") + text(PaletteName(options.Colours)));
 }
 
 }  // namespace graph3d

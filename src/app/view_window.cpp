@@ -142,9 +142,16 @@ void ViewWindow::ApplyViewOptions(const PlotOptions& options) {
   viewOptions_.MeshDivisions = options.MeshDivisions;
   viewOptions_.HiddenLines = options.HiddenLines;
   viewOptions_.Axes = options.Axes;
+  viewOptions_.Style = options.Style;
+  viewOptions_.Colours = options.Colours;
+  viewOptions_.Shade = options.Shade;
   if (auto* axes = contextMenu_->findChild<QAction*>(QStringLiteral("AxesAction")))
     axes->setChecked(options.Axes);
   ShowShapeOptions(*contextMenu_, viewOptions_);
+  // Through the entry, so that the title follows.
+  if (auto* parallel = contextMenu_->findChild<QAction*>(QStringLiteral("ParallelProjection")))
+    parallel->setChecked(options.Projection == ProjectionKind::kParallel);
+  viewOptions_.Projection = options.Projection;
 }
 
 void ViewWindow::setVisible(bool visible) {
@@ -276,8 +283,13 @@ void ViewWindow::ShowFunctions() {
   functions_->activateWindow();
 }
 
-ParametersWindow& ViewWindow::ShowParameters() {
+ParametersWindow& ViewWindow::Parameters() {
   if (parameters_ == nullptr) parameters_ = new ParametersWindow(*this, platform_);
+  return *parameters_;
+}
+
+ParametersWindow& ViewWindow::ShowParameters() {
+  Parameters();
   parameters_->show();
   parameters_->raise();
   parameters_->activateWindow();

@@ -60,7 +60,8 @@ class ViewWindow final : public QWidget {
                            const QKeySequence& shortcut, std::function<void()> handler,
                            QWidget* alsoIn = nullptr);
 
-  // Options from elsewhere (a plot file, the last session): taken, and shown in the menus.
+  // Options from elsewhere (a plot file, the last session): taken, and shown in the menus. The
+  // extra functions are the functions window's to take, with those hidden.
   void ApplyViewOptions(const PlotOptions& options);
 
   // Turning by hand; the panel that owns the window gives it its fields.
@@ -86,6 +87,8 @@ class ViewWindow final : public QWidget {
   FunctionsWindow& Functions() { return *functions_; }
   // "Parameters…": the window of the parameters' sliders, made at the first call.
   ParametersWindow& ShowParameters();
+  // The same window, made if need be but not shown.
+  ParametersWindow& Parameters();
   // The functions the view draws, as typed; and the panel's texts as they stand now.
   std::vector<std::string> PlottedFunctions();
   PanelTexts CurrentTexts();

@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 
 #include "desktop_test_support.h"
+#include "functions_window.h"
+#include "parameters_window.h"
 #include "plot_file.h"
 #include "recent_functions.h"
+#include "render.h"
 #include "shape_menu.h"
 
 namespace graph3d {
@@ -129,6 +132,54 @@ TEST_F(PlotFilesWindowTest, SaveThenOpenGivesTheSamePicture) {
     EXPECT_EQ(platform.errorBoxes.size(), 2 * boxes);
   }
   EXPECT_TRUE(platform.warningBoxes.empty());
+}
+
+// The options beyond the panel's mesh, lines and axes: each is shown where the user sets it, the
+// picture is the headless render of the same settings, and Save writes the file back unchanged.
+TEST_F(PlotFilesWindowTest, StyleProjectionSizeFunctionsAndParametersComeBack) {
+  ASSERT_TRUE(folder.isValid());
+  PlotSettings settings;
+  settings.Texts.Rov = "sin(k*x)*cos(y)";
+  settings.Texts.Y2 = "2";
+  settings.Style = "surface";
+  settings.Palette = "turbo";
+  settings.Shade = true;
+  settings.Projection = "parallel";
+  settings.Width = 600;
+  settings.Height = 400;
+  settings.Functions = {{"x*y/4", false}, {"x-y", true}, {"k/2", false}};
+  settings.Parameters = {{"k", "1.5", "-2", "2"}};
+  const QString path = folder.filePath("everything.toml");
+  std::string why;
+  ASSERT_TRUE(WritePlotFile(settings, QFile::encodeName(path).toStdString(), why)) << why;
+  OpenPlot(path);
+  EXPECT_TRUE(platform.warningBoxes.empty());
+  EXPECT_TRUE(platform.errorBoxes.empty());
+
+  EXPECT_TRUE(Named("Style_surface")->isChecked());
+  EXPECT_TRUE(Named("Palette_turbo")->isChecked());
+  EXPECT_TRUE(Named("Shade")->isChecked());
+  EXPECT_TRUE(Named("ParallelProjection")->isChecked());
+  EXPECT_EQ(view.ClientImageSize(), (ViewSize{600, 400}));
+  EXPECT_EQ(view.Functions().Settings(), settings.Functions);
+  EXPECT_EQ(view.ViewOptions().ExtraFunctions, (std::vector<std::string>{"x*y/4", "k/2"}));
+  EXPECT_EQ(view.ViewOptions().Parameters[static_cast<std::size_t>(ParameterIndex('k'))], 1.5);
+  EXPECT_EQ(view.Parameters().findChild<QLineEdit*>("kUpper")->text(), "2");
+
+  RenderOptions options;
+  options.Size = {600, 400};
+  options.Plot = PlotOptionsOf(settings);
+  options.Plot.Parameters[static_cast<std::size_t>(ParameterIndex('k'))] = 1.5;
+  const auto headless = std::make_unique<TDraw3D>();
+  Render(*headless, settings.Texts, options);
+  EXPECT_TRUE(SameImage(view.Draw().Image, headless->Image));
+  EXPECT_EQ(PixelsShownWrong(view), 0);
+
+  const QString again = folder.filePath("again.toml");
+  SavePlot(again);
+  const PlotFileReading reading = ReadPlotFile(QFile::encodeName(again).toStdString());
+  ASSERT_TRUE(reading.Read) << reading.Error;
+  EXPECT_EQ(PlotFileText(reading.Settings), PlotFileText(settings));
 }
 
 TEST_F(PlotFilesWindowTest, AHandEditedFileOpensWithItsWarnings) {

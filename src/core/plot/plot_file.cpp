@@ -15,8 +15,10 @@
 #include <optional>
 #include <sstream>
 
+#include "colour_map.h"
 #include "parameters.h"
 #include "printable_text.h"
+#include "surface_fill.h"
 
 // The library whole in this file, reporting parse errors as values: nothing throws out of the
 // reader, and the program needs no shared library of it.
@@ -701,7 +703,21 @@ PlotOptions PlotOptionsOf(const PlotSettings& settings) {
                                                                   : ProjectionKind::kCentral;
   for (const ExtraFunctionSetting& function : settings.Functions)
     if (!function.Hidden) options.ExtraFunctions.push_back(function.Text);
+  // The names were checked as the file was read; a name set by hand keeps the default.
+  SurfaceStyleFromName(settings.Style, options.Style);
+  PaletteFromName(settings.Palette, options.Colours);
+  options.Shade = settings.Shade;
   return options;
+}
+
+void StoreViewOptions(const PlotOptions& options, PlotSettings& settings) {
+  settings.MeshDivisions = options.MeshDivisions;
+  settings.HiddenLines = options.HiddenLines;
+  settings.Axes = options.Axes;
+  settings.Style = SurfaceStyleName(options.Style);
+  settings.Palette = PaletteName(options.Colours);
+  settings.Shade = options.Shade;
+  settings.Projection = kPlotProjections[options.Projection == ProjectionKind::kParallel ? 1 : 0];
 }
 
 }  // namespace graph3d

@@ -91,8 +91,10 @@ std::string PlotFileText(const PlotSettings& settings);
 // system's reason), and nothing was changed on disk.
 bool WritePlotFile(const PlotSettings& settings, const std::string& path, std::string& why);
 
-// The run's options for these settings: mesh, hidden lines, axes, projection and the extra
-// functions not hidden; style, palette, shade, size and parameters are the caller's to map.
+// The run's options for these settings: mesh, hidden lines, axes, style, palette, shade,
+// projection and the extra functions not hidden; size and parameters are the caller's to map.
 PlotOptions PlotOptionsOf(const PlotSettings& settings);
+// The other way, for what both hold but the extra functions (the run's options lack the hidden).
+void StoreViewOptions(const PlotOptions& options, PlotSettings& settings);
 
 }  // namespace graph3d
