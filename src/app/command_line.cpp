@@ -443,20 +443,31 @@ int Animate(const PanelTexts& texts, const RenderOptions& options, const Paramet
   return result.Ending == AnimationEnding::kWritten ? kExitDrawn : kExitRunStopped;
 }
 
-}  // namespace
+// A step of the command line either lets it go on (nothing) or ends it with an exit status,
+// having written its message.
+using StepEnd = std::optional<int>;
 
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& terminalErrors) {
-  // Messages quote texts from the command line, the run and files: none reaches the terminal
-  // raw.
-  PrintableStream errors(terminalErrors);
-  const std::vector<Option> options = Options();
-  ParsedCommandLine parsed;
-  const std::string error = ParseArguments(arguments, options, parsed);
-  if (!error.empty()) {
-    errors << "graph3d: " << error << "\nTry --help.\n";
-    return kExitBadCommand;
-  }
+// A refused command line: the reason, then the pointer to --help.
+int Refuse(std::ostream& errors, const std::string& reason) {
+  errors << "graph3d: " << reason << "\nTry --help.\n";
+  return kExitBadCommand;
+}
+
+// What the checked options ask for: the plot, where it goes, and how.
+struct Request {
+  PlotSettings Settings;
+  ParameterValues Parameters = {};
+  std::string ParameterWarnings;
+  std::string Path;  // --render's, empty without it
+  PictureKind Kind = PictureKind::kPng;
+  bool Animate = false;
+  ParameterSweep Sweep;
+  AnimationTarget Target;
+};
+
+// Help, version, and the lines that ask for no picture or plot file at all.
+StepEnd AnswerWithoutPlot(const ParsedCommandLine& parsed, const std::vector<Option>& options,
+                          std::ostream& out, std::ostream& errors) {
   const auto isSet = [&](const char* name) { return parsed.values.count(name) != 0; };
   if (isSet("help")) {
     out << HelpText(options);
@@ -466,91 +477,70 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
     out << "graph3d " << GRAPH3D_VERSION << '\n';
     return kExitDrawn;
   }
-  if (!parsed.positional.empty()) {
-    errors << "graph3d: unexpected argument '" << parsed.positional.front()
-           << "'\n(a plot file opens in the desktop program as 'graph3d FILE', or renders with "
-              "'--plot FILE --render FILE.png')\nTry --help.\n";
-    return kExitBadCommand;
-  }
-  if (!isSet("render") && !isSet("save-plot")) {
-    errors << "graph3d: --render FILE.png (or --save-plot FILE) is required with options\nTry "
-              "--help.\n";
-    return kExitBadCommand;
-  }
-  const std::string path = isSet("render") ? parsed.values["render"] : std::string();
+  if (!parsed.positional.empty())
+    return Refuse(errors, "unexpected argument '" + parsed.positional.front() +
+                              "'\n(a plot file opens in the desktop program as 'graph3d FILE', "
+                              "or renders with '--plot FILE --render FILE.png')");
+  if (!isSet("render") && !isSet("save-plot"))
+    return Refuse(errors, "--render FILE.png (or --save-plot FILE) is required with options");
+  return {};
+}
 
-  const bool animate = isSet("animate");
-  ParameterSweep sweep;
-  AnimationTarget target;
-  const PictureKind kind = isSet("render") ? KindOfPath(path) : PictureKind::kPng;
-  if (animate) {
-    const std::string animationError = ReadAnimationOptions(parsed, path, sweep, target);
-    if (!animationError.empty()) {
-      errors << "graph3d: " << animationError << "\nTry --help.\n";
-      return kExitBadCommand;
-    }
-  } else if (isSet("fps")) {
-    errors << "graph3d: --fps sets the speed of an animation: it needs --animate\nTry --help.\n";
-    return kExitBadCommand;
-  } else if (kind == PictureKind::kUnknown) {
-    errors << "graph3d: cannot tell the picture's kind from '" << path
-           << "': the file name must end in .png or .svg\nTry --help.\n";
-    return kExitBadCommand;
+// The picture's file: its kind, or the animation it holds.
+StepEnd ReadTarget(ParsedCommandLine& parsed, Request& request, std::ostream& errors) {
+  const bool render = parsed.values.count("render") != 0;
+  request.Path = render ? parsed.values["render"] : std::string();
+  request.Animate = parsed.values.count("animate") != 0;
+  request.Kind = render ? KindOfPath(request.Path) : PictureKind::kPng;
+  if (request.Animate) {
+    const std::string error =
+        ReadAnimationOptions(parsed, request.Path, request.Sweep, request.Target);
+    if (!error.empty()) return Refuse(errors, error);
+  } else if (parsed.values.count("fps") != 0) {
+    return Refuse(errors, "--fps sets the speed of an animation: it needs --animate");
+  } else if (request.Kind == PictureKind::kUnknown) {
+    return Refuse(errors, "cannot tell the picture's kind from '" + request.Path +
+                              "': the file name must end in .png or .svg");
   }
+  return {};
+}
 
-  int meshDivisions = kDefaultMeshDivisions;
-  if (isSet("mesh")) {
-    meshDivisions = MeshDivisionsOf(parsed.values["mesh"]);
-    if (meshDivisions == 0) {
-      errors << "graph3d: --mesh takes a whole number from 1 to " << kMaxMeshDivisions << ", not '"
-             << parsed.values["mesh"] << "'\nTry --help.\n";
-      return kExitBadCommand;
-    }
-  }
-
-  const std::vector<std::string>& extraFunctions = parsed.everyValue["also"];
-  if (extraFunctions.size() > static_cast<std::size_t>(kMaxExtraFunctions)) {
-    errors << "graph3d: at most " << kMaxExtraFunctions << " --also functions (" << kMaxFunctions
-           << " functions in all), not " << extraFunctions.size() << "\nTry --help.\n";
-    return kExitBadCommand;
-  }
-
-  ViewSize size;
-  if (isSet("size")) {
-    const std::optional<ViewSize> asked = ParseViewSize(parsed.values["size"]);
-    if (!asked) {
-      errors << "graph3d: --size takes <width>x<height>, each a whole number from "
-             << kSmallestViewSide << " to " << kLargestViewSide << ", not '"
-             << parsed.values["size"] << "'\nTry --help.\n";
-      return kExitBadCommand;
-    }
-    size = *asked;
-  }
-
+// Every option with a value of its own kind checked before anything is read or written.
+StepEnd CheckViewOptions(ParsedCommandLine& parsed, std::ostream& errors) {
+  const auto isSet = [&](const char* name) { return parsed.values.count(name) != 0; };
+  if (isSet("mesh") && MeshDivisionsOf(parsed.values["mesh"]) == 0)
+    return Refuse(errors, "--mesh takes a whole number from 1 to " +
+                              std::to_string(kMaxMeshDivisions) + ", not '" +
+                              parsed.values["mesh"] + "'");
+  const std::size_t extra = parsed.everyValue["also"].size();
+  if (extra > static_cast<std::size_t>(kMaxExtraFunctions))
+    return Refuse(errors, "at most " + std::to_string(kMaxExtraFunctions) + " --also functions (" +
+                              std::to_string(kMaxFunctions) + " functions in all), not " +
+                              std::to_string(extra));
+  if (isSet("size") && !ParseViewSize(parsed.values["size"]))
+    return Refuse(errors, "--size takes <width>x<height>, each a whole number from " +
+                              std::to_string(kSmallestViewSide) + " to " +
+                              std::to_string(kLargestViewSide) + ", not '" + parsed.values["size"] +
+                              "'");
   if (isSet("projection")) {
     const std::string& kind = parsed.values["projection"];
-    if (kind != "parallel" && kind != "central") {
-      errors << "graph3d: --projection takes central or parallel, not '" << kind
-             << "'\nTry --help.\n";
-      return kExitBadCommand;
-    }
+    if (kind != "parallel" && kind != "central")
+      return Refuse(errors, "--projection takes central or parallel, not '" + kind + "'");
   }
-
   SurfaceStyle style = SurfaceStyle::kMesh;
-  if (isSet("style") && !SurfaceStyleFromName(parsed.values["style"], style)) {
-    errors << "graph3d: unknown --style '" << parsed.values["style"] << "': choose "
-           << ChoiceList(kSurfaceStyles, SurfaceStyleName) << "\nTry --help.\n";
-    return kExitBadCommand;
-  }
+  if (isSet("style") && !SurfaceStyleFromName(parsed.values["style"], style))
+    return Refuse(errors, "unknown --style '" + parsed.values["style"] + "': choose " +
+                              ChoiceList(kSurfaceStyles, SurfaceStyleName));
   Palette palette = Palette::kViridis;
-  if (isSet("palette") && !PaletteFromName(parsed.values["palette"], palette)) {
-    errors << "graph3d: unknown --palette '" << parsed.values["palette"] << "': choose "
-           << ChoiceList(kPalettes, PaletteName) << "\nTry --help.\n";
-    return kExitBadCommand;
-  }
+  if (isSet("palette") && !PaletteFromName(parsed.values["palette"], palette))
+    return Refuse(errors, "unknown --palette '" + parsed.values["palette"] + "': choose " +
+                              ChoiceList(kPalettes, PaletteName));
+  return {};
+}
 
-  // The plot file first; every option given on the command line takes precedence over it.
-  PlotSettings settings;
+// The plot file first; every option given on the command line takes precedence over it.
+StepEnd GatherSettings(ParsedCommandLine& parsed, PlotSettings& settings, std::ostream& errors) {
+  const auto isSet = [&](const char* name) { return parsed.values.count(name) != 0; };
   // Without a file or --y2, the top edge is derived as the panel shows it after the x fields
   // have been left.
   settings.TopEdgeGiven = false;
@@ -569,27 +559,32 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   for (const FieldOption& field : kFieldOptions)
     if (isSet(field.name)) settings.Texts.*field.field = parsed.values[field.name];
   if (isSet("y2")) settings.TopEdgeGiven = true;
-  if (isSet("mesh")) settings.MeshDivisions = meshDivisions;
+  if (isSet("mesh")) settings.MeshDivisions = MeshDivisionsOf(parsed.values["mesh"]);
   if (isSet("hidden-lines")) settings.HiddenLines = true;
   if (isSet("axes")) settings.Axes = true;
   if (isSet("style")) settings.Style = parsed.values["style"];
   if (isSet("palette")) settings.Palette = parsed.values["palette"];
   if (isSet("shade")) settings.Shade = true;
   if (isSet("size")) {
+    const ViewSize size = *ParseViewSize(parsed.values["size"]);
     settings.Width = size.Width;
     settings.Height = size.Height;
   }
   if (isSet("projection")) settings.Projection = parsed.values["projection"];
   if (isSet("also")) {
     settings.Functions.clear();
-    for (const std::string& text : extraFunctions)
+    for (const std::string& text : parsed.everyValue["also"])
       settings.Functions.push_back({text});
   }
-  // The file's parameters, then --set's over them; the file keeps each value's text.
-  ParameterValues parameters = {};
+  return {};
+}
+
+// The file's parameters, then --set's over them; the file keeps each value's text.
+StepEnd ReadParameters(ParsedCommandLine& parsed, Request& request, std::ostream& errors) {
+  PlotSettings& settings = request.Settings;
   for (const ParameterSetting& parameter : settings.Parameters) {
     try {
-      parameters[static_cast<std::size_t>(ParameterIndex(parameter.Name[0]))] =
+      request.Parameters[static_cast<std::size_t>(ParameterIndex(parameter.Name[0]))] =
           ParseNumber(parameter.Value).Value;
     } catch (const FloatFault& fault) {
       errors << "graph3d: parameter " << parameter.Name << " of the plot file: " << fault.what()
@@ -597,14 +592,11 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
       return kExitBadCommand;
     }
   }
-  std::string parameterWarnings;
-  const std::string settingError =
-      ReadParameterSettings(parsed.everyValue["set"], parameters, parameterWarnings);
-  if (!settingError.empty()) {
-    errors << "graph3d: " << settingError << "\nTry --help.\n";
-    return kExitBadCommand;
-  }
-  for (const std::string& setting : parsed.everyValue["set"]) {
+  const std::vector<std::string>& sets = parsed.everyValue["set"];
+  const std::string error =
+      ReadParameterSettings(sets, request.Parameters, request.ParameterWarnings);
+  if (!error.empty()) return Refuse(errors, error);
+  for (const std::string& setting : sets) {
     const std::string name(1,
                            kParameterLetters[static_cast<std::size_t>(ParameterIndex(setting[0]))]);
     auto kept = std::find_if(settings.Parameters.begin(), settings.Parameters.end(),
@@ -613,47 +605,75 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
       kept = settings.Parameters.insert(settings.Parameters.end(), ParameterSetting{name});
     kept->Value = setting.substr(2);
   }
+  return {};
+}
 
-  if (isSet("save-plot")) {
-    const std::string plotPath = parsed.values["save-plot"];
-    std::string why;
-    if (!WritePlotFile(settings, plotPath, why)) {
-      errors << "graph3d: cannot write the plot file '" << plotPath << "': " << why << '\n';
-      return kExitBadCommand;
-    }
-    if (!isSet("render")) {
-      WarnOfFieldsNotNumbers(parsed.values, errors);
-      return kExitDrawn;
-    }
+// --save-plot's file; without --render that is all there is to do.
+StepEnd SavePlot(ParsedCommandLine& parsed, const Request& request, std::ostream& errors) {
+  if (parsed.values.count("save-plot") == 0) return {};
+  const std::string plotPath = parsed.values["save-plot"];
+  std::string why;
+  if (!WritePlotFile(request.Settings, plotPath, why)) {
+    errors << "graph3d: cannot write the plot file '" << plotPath << "': " << why << '\n';
+    return kExitBadCommand;
   }
+  if (parsed.values.count("render") != 0) return {};
+  WarnOfFieldsNotNumbers(parsed.values, errors);
+  return kExitDrawn;
+}
 
-  const PanelTexts& texts = settings.Texts;
+// The run, its messages, and the picture's file.
+int RenderPicture(ParsedCommandLine& parsed, const Request& request, std::ostream& errors) {
+  const PlotSettings& settings = request.Settings;
   RenderOptions renderOptions;
   renderOptions.Size = ViewSize{settings.Width, settings.Height};
   renderOptions.DeriveTopEdge = !settings.TopEdgeGiven;
   renderOptions.Plot = PlotOptionsOf(settings);
+  renderOptions.Plot.Parameters = request.Parameters;
   VectorPicture vector;
   VectorRecorder recorder(vector);
-  if (kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
-  renderOptions.Plot.Parameters = parameters;
-  if (animate)
-    return Animate(texts, renderOptions, sweep, target, parsed.values, parameterWarnings, errors);
+  if (request.Kind == PictureKind::kSvg) renderOptions.Plot.Drawer = &recorder;
+  if (request.Animate)
+    return Animate(settings.Texts, renderOptions, request.Sweep, request.Target, parsed.values,
+                   request.ParameterWarnings, errors);
 
   auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
-  const RenderOutcome outcome = Render(*draw, texts, renderOptions);
+  const RenderOutcome outcome = Render(*draw, settings.Texts, renderOptions);
   if (!outcome.Text.empty()) errors << outcome.Text << '\n';
   if (outcome.Ending == RenderEnding::kError) Explain(outcome.Report, errors);
   WarnOfFieldsNotNumbers(parsed.values, errors);
-  errors << parameterWarnings;
+  errors << request.ParameterWarnings;
 
   std::string why;
-  const bool written = kind == PictureKind::kSvg ? WriteTextFile(SvgText(vector), path, why)
-                                                 : WritePng(draw->Image, path, why);
+  const bool written = request.Kind == PictureKind::kSvg
+                           ? WriteTextFile(SvgText(vector), request.Path, why)
+                           : WritePng(draw->Image, request.Path, why);
   if (!written) {
-    errors << "graph3d: cannot write '" << path << "': " << why << '\n';
+    errors << "graph3d: cannot write '" << request.Path << "': " << why << '\n';
     return kExitBadCommand;
   }
   return outcome.Ending == RenderEnding::kDrawn ? kExitDrawn : kExitRunStopped;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& terminalErrors) {
+  // Messages quote texts from the command line, the run and files: none reaches the terminal
+  // raw.
+  PrintableStream errors(terminalErrors);
+  const std::vector<Option> options = Options();
+  ParsedCommandLine parsed;
+  const std::string error = ParseArguments(arguments, options, parsed);
+  if (!error.empty()) return Refuse(errors, error);
+  if (const StepEnd end = AnswerWithoutPlot(parsed, options, out, errors)) return *end;
+  Request request;
+  if (const StepEnd end = ReadTarget(parsed, request, errors)) return *end;
+  if (const StepEnd end = CheckViewOptions(parsed, errors)) return *end;
+  if (const StepEnd end = GatherSettings(parsed, request.Settings, errors)) return *end;
+  if (const StepEnd end = ReadParameters(parsed, request, errors)) return *end;
+  if (const StepEnd end = SavePlot(parsed, request, errors)) return *end;
+  return RenderPicture(parsed, request, errors);
 }
 
 int RunCommandLine(int argc, char** argv) {
