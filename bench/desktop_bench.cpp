@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -37,7 +38,11 @@ class QuietPlatform final : public Platform {
   void ShowWarningBox(QWidget*, const QString&, const QString& text) override {
     boxes.push_back(text.toStdString());
   }
+  QString ChoosePlotPath(QWidget*, bool) override { return {}; }
+  // Nothing of a benchmark's run is kept for the user's next session.
+  QString SettingsPath() override { return settings.filePath(QStringLiteral("graph3d.ini")); }
 
+  QTemporaryDir settings;
   std::vector<std::string> boxes;
 };
 

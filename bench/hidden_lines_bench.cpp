@@ -1,11 +1,12 @@
 // Hidden lines: the default panel against the plain run, a live frame at mesh 160 against the
 // time a frame has at 60 frames per second, fifty factorials at mesh 320, and turning frames at
-// meshes 320 and 800 with the heights kept. Also the evaluation of a Start's grid on one thread
-// and on two.
+// meshes 320 and 800 with the heights kept, in the surface style too, and with four functions. Also
+// the evaluation of a Start's grid on one thread and on two.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "expression.h"
@@ -53,11 +54,14 @@ void BM_Factorials(benchmark::State& state) {
 }
 
 // The view turned a step each frame, the heights kept from the Start before.
-void TurningFrames(benchmark::State& state, int mesh) {
+void TurningFrames(benchmark::State& state, int mesh, SurfaceStyle style = SurfaceStyle::kMesh,
+                   const std::vector<std::string>& extra = {}) {
   auto draw = std::make_unique<TDraw3D>();
   RenderOptions options;
   options.Plot.MeshDivisions = mesh;
   options.Plot.HiddenLines = true;
+  options.Plot.Style = style;
+  options.Plot.ExtraFunctions = extra;
   options.Plot.Grid = {.Cache = true, .Threads = 0};
   PanelTexts texts;
   RenderOutcome outcome = Render(*draw, texts, options);
@@ -77,6 +81,15 @@ void BM_TurningMesh320(benchmark::State& state) {
 
 void BM_TurningMesh800(benchmark::State& state) {
   TurningFrames(state, 800);
+}
+
+void BM_TurningSurface320(benchmark::State& state) {
+  TurningFrames(state, 320, SurfaceStyle::kSurface);
+}
+
+// The bump, a saddle, a tilted plane and a ripple, crossing one another.
+void BM_TurningFourSurfaces80(benchmark::State& state) {
+  TurningFrames(state, 80, SurfaceStyle::kSurface, {"x*y/4", "x/5-0.2", "sin(3*x)*cos(3*y)/5"});
 }
 
 // The grid of a Start at mesh 800 with the 68-item function, evaluated by `threads` threads.
@@ -128,6 +141,14 @@ BENCHMARK(BM_TurningMesh320)
     ->Apply(WithMinimum);
 BENCHMARK(BM_TurningMesh800)
     ->Name("frame/turning800")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(WithMinimum);
+BENCHMARK(BM_TurningSurface320)
+    ->Name("frame/turning_surface320")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(WithMinimum);
+BENCHMARK(BM_TurningFourSurfaces80)
+    ->Name("frame/turning_four_surfaces80")
     ->Unit(benchmark::kMillisecond)
     ->Apply(WithMinimum);
 BENCHMARK(BM_GridOneThread)
