@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "draw_state.h"
+#include "page_block.h"
 #include "projection.h"
 
 namespace graph3d {
@@ -82,9 +83,9 @@ class EyeTriangles {
 template <class Cover>
 void EyeTriangles::EachTriangle(const SurfaceGrid& grid, Cover&& cover) const {
   if (!sees_) return;
-  // Every point projected once.
-  std::vector<Vertex> vertices(grid.Points.size());
-  std::vector<char> inFront(grid.Points.size());
+  // Every point projected once, into blocks the next frame takes again.
+  PageArray<Vertex> vertices(grid.Points.size());
+  PageArray<char> inFront(grid.Points.size());
   for (std::size_t k = 0; k < grid.Points.size(); ++k)
     inFront[k] = InFront(grid.Points[k], vertices[k]);
   const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, Place place) {

@@ -53,10 +53,10 @@ class SurfaceDepth {
   EyeTriangles triangles_;
   int width_ = 0;
   int height_ = 0;
-  float* Depths() { return reinterpret_cast<float*>(depth_.data()); }
-  const float* Depths() const { return reinterpret_cast<const float*>(depth_.data()); }
-  // On huge pages where the system has them: a page fault or two instead of hundreds.
-  PageBlock depth_;
+  float* Depths() { return depth_.data(); }
+  const float* Depths() const { return depth_.data(); }
+  // On huge pages where the system has them, and kept for the next frame.
+  PageArray<float> depth_;
 };
 
 // Draws each curve with its hidden pixels left out, and reports the visible parts to the

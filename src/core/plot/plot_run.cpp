@@ -360,6 +360,12 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunc
                            PlotHost& host, bool& ended) {
   SurfaceGrid grid;
   if (function.CompileFault) return grid;
+  // Grown once rather than doubled curve by curve: each new page costs a fault.
+  if (const HeightGrid* heights = function.Heights.get()) {
+    grid.Points.reserve(static_cast<std::size_t>(heights->Curves()) * heights->Points());
+    grid.Counts.reserve(static_cast<std::size_t>(heights->Curves()));
+    grid.Starts.reserve(static_cast<std::size_t>(heights->Curves()));
+  }
   std::string errorText = function.CompileError;
   int failedItem = -1;
   draw.VarX = bounds.BoundX1;

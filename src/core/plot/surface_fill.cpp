@@ -97,7 +97,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       height_(draw.Image.Height()),
       key_(static_cast<std::size_t>(width_) * height_, 0.0f),
       id_(static_cast<std::size_t>(width_) * height_, 0u),
-      seen_(static_cast<std::size_t>(width_) * height_, 0.0) {
+      seen_(static_cast<std::size_t>(width_) * height_) {
   for (const SurfaceGrid& grid : grids) {
     GridEntry entry{&grid, strips_, {}};
     const int strips = std::max(static_cast<int>(grid.Counts.size()) - 1, 0);

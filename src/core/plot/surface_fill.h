@@ -19,6 +19,7 @@
 #include "draw_state.h"
 #include "eye_triangles.h"
 #include "hidden_lines.h"
+#include "page_block.h"
 #include "plot_run.h"
 #include "projection.h"
 
@@ -94,9 +95,10 @@ class SurfaceFill {
   TPoint3D eye_;  // for shading: the direction to the eye
   int width_ = 0;
   int height_ = 0;
-  std::vector<float> key_;         // 1/w of the nearest triangle, 0 where none
-  std::vector<std::uint32_t> id_;  // its id, 0 where none
-  std::vector<double> seen_;       // the height seen there
+  // Per pixel, kept between runs by the page blocks: a frame asks for the same again.
+  PageArray<float> key_;         // the nearest triangle's key, 0 where none
+  PageArray<std::uint32_t> id_;  // its id, 0 where none
+  PageArray<double> seen_;       // the height seen there, where id_ is not 0
   std::vector<GridEntry> grids_;
   std::vector<int> stripOfId_{0};  // id 0 is none
   int strips_ = 0;
