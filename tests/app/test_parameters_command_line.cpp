@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +222,58 @@ TEST(AnimationOnTheCommandLine, GifFramesDecodeToThePngsOfTheirValues) {
       ASSERT_EQ(RunGraph3d(still).status, kExitDrawn);
       EXPECT_EQ(Rgb(frame), Rgb(QImage(png)));
     }
+  }
+}
+
+// More colours than a GIF palette holds (shading gives thousands): the frame is reduced, but the
+// background and the lines stay exact and the colours stay close to the PNG's on average. A rare
+// colour may still stray far within the box of its neighbours.
+TEST(AnimationOnTheCommandLine, ReducedFramesStayCloseToThePng) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString gif = folder.filePath("anim.gif");
+  const QString png = folder.filePath("frame.png");
+  for (const char* style : {"surface", "filled"}) {
+    SCOPED_TRACE(style);
+    const std::vector<std::string> common = {"--style", style,        "--shade",
+                                             "--axes",  "--function", "sin(2*x)*cos(y)"};
+    std::vector<std::string> animated = {"--render", gif.toStdString(), "--animate", "t=0:0:1"};
+    std::vector<std::string> still = {"--render", png.toStdString()};
+    animated.insert(animated.end(), common.begin(), common.end());
+    still.insert(still.end(), common.begin(), common.end());
+    ASSERT_EQ(RunGraph3d(animated).status, kExitDrawn);
+    ASSERT_EQ(RunGraph3d(still).status, kExitDrawn);
+    const QImage frame = QImage(gif).convertToFormat(QImage::Format_RGB888);
+    const QImage exact = QImage(png).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(frame.size(), exact.size());
+    int colours = 0;
+    {
+      QSet<QRgb> seen;
+      for (int y = 0; y < exact.height(); ++y)
+        for (int x = 0; x < exact.width(); ++x)
+          seen.insert(exact.pixel(x, y));
+      colours = static_cast<int>(seen.size());
+    }
+    ASSERT_GT(colours, 256) << "the case must need reducing";
+    double total = 0.0;
+    int worst = 0;
+    for (int y = 0; y < exact.height(); ++y) {
+      for (int x = 0; x < exact.width(); ++x) {
+        const QRgb want = exact.pixel(x, y);
+        const QRgb got = frame.pixel(x, y);
+        if (want == qRgb(255, 255, 255) || want == qRgb(0, 0, 0))
+          ASSERT_EQ(got, want) << x << ", " << y;
+        const int differences[] = {std::abs(qRed(want) - qRed(got)),
+                                   std::abs(qGreen(want) - qGreen(got)),
+                                   std::abs(qBlue(want) - qBlue(got))};
+        for (const int difference : differences) {
+          total += difference;
+          worst = std::max(worst, difference);
+        }
+      }
+    }
+    EXPECT_LT(worst, 128);
+    EXPECT_LT(total / (3.0 * exact.width() * exact.height()), 3.0);
   }
 }
 

@@ -68,8 +68,27 @@ IndexedPixels ReduceColours(const ImageBuffer& image, const PixelRect& area) {
   int size = kGifPaletteSize;
   GifQuantizeBuffer(static_cast<unsigned>(area.Width), static_cast<unsigned>(area.Height), &size,
                     red.data(), green.data(), blue.data(), indexed.Indices.data(), map.data());
-  for (int c = 0; c < size; ++c)
-    indexed.Palette.push_back({map[c].Red, map[c].Green, map[c].Blue});
+  // giflib cuts at five bits a channel and gives each box its centre: the white background would
+  // come out (248, 248, 248). Each entry becomes the mean of the pixels it stands for instead, so
+  // that a colour alone in its box, as the background and the lines are, stays exact.
+  std::array<std::array<std::uint64_t, 4>, kGifPaletteSize> sums{};
+  for (std::size_t at = 0; at < count; ++at) {
+    std::array<std::uint64_t, 4>& sum = sums[indexed.Indices[at]];
+    sum[0] += red[at];
+    sum[1] += green[at];
+    sum[2] += blue[at];
+    ++sum[3];
+  }
+  const auto mean = [](std::uint64_t total, std::uint64_t n) {
+    return static_cast<std::uint8_t>((total + n / 2) / n);
+  };
+  for (int c = 0; c < size; ++c) {
+    const std::array<std::uint64_t, 4>& sum = sums[static_cast<std::size_t>(c)];
+    if (sum[3] == 0)
+      indexed.Palette.push_back({map[c].Red, map[c].Green, map[c].Blue});
+    else
+      indexed.Palette.push_back({mean(sum[0], sum[3]), mean(sum[1], sum[3]), mean(sum[2], sum[3])});
+  }
   return indexed;
 }
 
