@@ -160,8 +160,8 @@ void SurfaceDepth::FillTriangle(const EyeTriangles::Vertex& a, const EyeTriangle
 }
 
 const SurfaceDepth& HiddenLineDrawer::DepthFor(const TDraw3D& draw) {
-  if (!depth_.Matches(draw)) depth_ = SurfaceDepth(draw, grids_);
-  return depth_;
+  if (!depth_ || !depth_->Matches(draw)) depth_.emplace(draw, grids_);
+  return *depth_;
 }
 
 void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
@@ -188,7 +188,8 @@ void HiddenLineDrawer::DrawVisiblePixels(TDraw3D& draw, const ProjectedSegment& 
   const double endKey = reversed ? firstKey : secondKey;
   const double keyStep = length > 0 ? (endKey - startKey) / length : 0.0;
   runs_.clear();
-  VisiblePixelTarget target(draw, depth_, startKey, keyStep, report_ != nullptr ? &runs_ : nullptr);
+  VisiblePixelTarget target(draw, *depth_, startKey, keyStep,
+                            report_ != nullptr ? &runs_ : nullptr);
   RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), first, second);
   target.Finish();
   // A window repaints only what was marked; a wholly hidden segment changed nothing.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,11 +70,10 @@ class SurfaceDepth {
 // there before the next curve or the axes.
 class HiddenLineDrawer final : public CurveDrawer {
  public:
-  HiddenLineDrawer(const TDraw3D& draw, const SurfaceGrid& grid, CurveDrawer* report)
-      : HiddenLineDrawer(draw, std::span<const SurfaceGrid>(&grid, 1), report) {}
-  // Several surfaces in one scene: each hides the lines of all of them.
-  HiddenLineDrawer(const TDraw3D& draw, std::span<const SurfaceGrid> grids, CurveDrawer* report)
-      : grids_(grids), depth_(draw, grids), report_(report) {}
+  // Several surfaces in one scene: each hides the lines of all of them. The grids must outlive
+  // the drawer.
+  HiddenLineDrawer(std::span<const SurfaceGrid> grids, CurveDrawer* report)
+      : grids_(grids), report_(report) {}
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
   // The surface's depth as seen in draw's view now.
   const SurfaceDepth& DepthFor(const TDraw3D& draw);
@@ -86,7 +86,8 @@ class HiddenLineDrawer final : public CurveDrawer {
                           bool reversed);
 
   std::span<const SurfaceGrid> grids_;
-  SurfaceDepth depth_;
+  // Made when first asked for: the filled style without axes never needs it.
+  std::optional<SurfaceDepth> depth_;
   CurveDrawer* report_;
   std::vector<std::int32_t> runs_;  // visible pixel runs of the segment in hand, first and last
 };

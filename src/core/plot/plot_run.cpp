@@ -384,8 +384,8 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunc
 // What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack. One
 // scene: every function's surface hides the lines of all of them.
 struct HiddenLineRun {
-  HiddenLineRun(const TDraw3D& draw, std::vector<SurfaceGrid> surfaces, CurveDrawer* report)
-      : Surfaces(std::move(surfaces)), Drawer(draw, Surfaces, report) {}
+  HiddenLineRun(std::vector<SurfaceGrid> surfaces, CurveDrawer* report)
+      : Surfaces(std::move(surfaces)), Drawer(Surfaces, report) {}
   std::vector<SurfaceGrid> Surfaces;
   HiddenLineDrawer Drawer;
 };
@@ -457,7 +457,7 @@ class SurfaceDrawer final : public CurveDrawer {
     surfaces.push_back(CollectSurface(draw, bounds, function, host, ended));
     if (ended) return nullptr;
   }
-  return std::make_unique<HiddenLineRun>(draw, std::move(surfaces), report);
+  return std::make_unique<HiddenLineRun>(std::move(surfaces), report);
 }
 
 // Small grids are evaluated by the run itself: starting threads would cost more.

@@ -53,9 +53,24 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width
   const double right =
       std::min(static_cast<double>(width - 1), std::floor(std::max({a.X, b.X, c.X})));
   if (!(top <= bottom) || !(left <= right)) return;
-  const int firstX = static_cast<int>(left);
-  const int lastX = static_cast<int>(right);
   for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
+    // Where each edge crosses the row, a pixel wide on either side: beyond that a centre is
+    // outside by more than rounding can hide, so only the pixels between are tested.
+    double rowLeft = left;
+    double rowRight = right;
+    for (const Edge& edge : edges) {
+      const double slope = -edge.Sign * edge.DeltaY;  // of At in x
+      if (slope == 0.0) continue;
+      const double crossing = edge.StartX + edge.DeltaX * (y - edge.StartY) / edge.DeltaY;
+      if (!std::isfinite(crossing)) continue;
+      if (slope > 0.0)
+        rowLeft = std::max(rowLeft, std::floor(crossing) - 1.0);
+      else
+        rowRight = std::min(rowRight, std::ceil(crossing) + 1.0);
+    }
+    if (!(rowLeft <= rowRight)) continue;
+    const int firstX = static_cast<int>(rowLeft);
+    const int lastX = static_cast<int>(rowRight);
     for (int x = firstX; x <= lastX; ++x) {
       double w[3];
       bool inside = true;
