@@ -29,6 +29,9 @@ Edge MakeEdge(const Point& p, const Point& q) {
   return {s.X, s.Y, e.X - s.X, e.Y - s.Y, swapped ? -1.0 : 1.0, false};
 }
 
+// Pixels across a triangle's box beyond which the rows are bounded before testing.
+constexpr double kWideTriangle = 12.0;
+
 // Calls visit(x, y, wa, wb, wc) for each pixel centre inside the triangle, with the weights of
 // the corners a, b, c (summing to one). Centres on an edge belong to a top or left edge's side.
 template <class Point, class Visit>
@@ -53,12 +56,15 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width
   const double right =
       std::min(static_cast<double>(width - 1), std::floor(std::max({a.X, b.X, c.X})));
   if (!(top <= bottom) || !(left <= right)) return;
+  // A small triangle's box is cheaper to test whole than to bound row by row.
+  const bool wide = right - left > kWideTriangle;
   for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
     // Where each edge crosses the row, a pixel wide on either side: beyond that a centre is
     // outside by more than rounding can hide, so only the pixels between are tested.
     double rowLeft = left;
     double rowRight = right;
     for (const Edge& edge : edges) {
+      if (!wide) break;
       const double slope = -edge.Sign * edge.DeltaY;  // of At in x
       if (slope == 0.0) continue;
       const double crossing = edge.StartX + edge.DeltaX * (y - edge.StartY) / edge.DeltaY;
