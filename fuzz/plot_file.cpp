@@ -1,11 +1,12 @@
 // Any bytes as a plot file: the reader refuses with a reason or reads settings that, written
 // again, read back the same.
+#include "plot_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "plot_file.h"
 
 using namespace graph3d;
 

@@ -565,7 +565,9 @@ TEST(SeveralFunctions, InParallelProjectionTheNearerSurfaceHidesTheOther) {
   }
 }
 
-RgbColour AsPen(Rgb colour) { return {colour.Red, colour.Green, colour.Blue}; }
+RgbColour AsPen(Rgb colour) {
+  return {colour.Red, colour.Green, colour.Blue};
+}
 
 // The filled styles fill every function's cells in one pass, nearest wins, with one colour scale
 // over all their heights: two flat planes take the two ends of the palette (either alone would
