@@ -65,6 +65,12 @@ bool EyeTriangles::InFront(TPoint3D p, Vertex& vertex) const {
   return true;
 }
 
+double EyeTriangles::KeyOf(TPoint3D p) const {
+  if (projection_.Parallel()) return projection_.Toward(p) + keyOffset_;
+  const double distance = projection_.Distance(p);
+  return distance > near_ ? 1.0 / distance : 0.0;
+}
+
 int EyeTriangles::Clip(const TPoint3D (&corners)[3], Vertex (&parts)[2][3]) const {
   if (projection_.Parallel() || !(near_ > 0.0)) return 0;
   Vertex kept[4];

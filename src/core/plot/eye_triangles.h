@@ -63,6 +63,8 @@ class EyeTriangles {
   // Whether p lies in front of the near limit (always, in parallel projection), and if so, its
   // vertex.
   bool InFront(TPoint3D p, Vertex& vertex) const;
+  // The depth key alone, without the pixel: 0 when p is not in front of the near limit.
+  double KeyOf(TPoint3D p) const;
 
   // Calls cover(a, b, c, place) for every triangle of grid in the run's order, with the part in
   // front of the near limit: one triangle, or two for a clipped one (the same place), or none.

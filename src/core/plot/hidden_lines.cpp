@@ -79,9 +79,9 @@ double SurfaceDepth::Key(TPoint3D p) const {
   const UncheckedProjection& projection = triangles_.Projection();
   // An eye on the picture plane: there is no depth to speak of, and nothing hides.
   if (!projection.Parallel() && !(projection.PlaneDistance() > 0.0)) return 1.0;
-  EyeTriangles::Vertex v;
-  if (!triangles_.InFront(p, v)) return 0.0;
-  return v.Key > 0.0 ? v.Key : 0.0;
+  // Two per segment: the pixel InFront would also compute is not wanted here.
+  const double key = triangles_.KeyOf(p);
+  return key > 0.0 ? key : 0.0;
 }
 
 bool SurfaceDepth::Hides(TPoint3D p) const {
