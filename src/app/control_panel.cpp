@@ -252,22 +252,8 @@ void TControl_Panel::ApplySettings(const PlotSettings& settings) {
   const qreal ratio = draw3D_->devicePixelRatioF();
   frame_->ResizeView(static_cast<int>(std::lround(settings.Width / ratio)),
                      static_cast<int>(std::lround(settings.Height / ratio)));
-  const std::pair<QLineEdit*, const std::string*> fields[] = {
-      {EditX1, &settings.Texts.X1},
-      {EditX2, &settings.Texts.X2},
-      {EditY1, &settings.Texts.Y1},
-      {EditY2, &settings.Texts.Y2},
-      {EditBoundX1, &settings.Texts.BoundX1},
-      {EditBoundX2, &settings.Texts.BoundX2},
-      {EditBoundY1, &settings.Texts.BoundY1},
-      {EditBoundY2, &settings.Texts.BoundY2},
-      {EditAlfa, &settings.Texts.Alfa},
-      {EditBeta, &settings.Texts.Beta},
-      {EditD, &settings.Texts.D},
-      {EditRov, &settings.Texts.Rov},
-  };
-  for (const auto& [field, text] : fields)
-    field->setText(QString::fromStdString(*text));
+  for (const auto& [field, text] : Fields())
+    field->setText(QString::fromStdString(settings.Texts.*text));
   draw3D_->ApplyViewOptions(PlotOptionsOf(settings));
   draw3D_->Functions().SetFunctions(settings.Functions);
   draw3D_->Parameters().ApplySettings(settings.Parameters);
@@ -409,20 +395,25 @@ PanelTexts TControl_Panel::ReadPanelTexts() {
   return texts;
 }
 
+std::array<std::pair<QLineEdit*, std::string PanelTexts::*>, 12> TControl_Panel::Fields() const {
+  return {{{EditX1, &PanelTexts::X1},
+           {EditX2, &PanelTexts::X2},
+           {EditY1, &PanelTexts::Y1},
+           {EditY2, &PanelTexts::Y2},
+           {EditBoundX1, &PanelTexts::BoundX1},
+           {EditBoundX2, &PanelTexts::BoundX2},
+           {EditBoundY1, &PanelTexts::BoundY1},
+           {EditBoundY2, &PanelTexts::BoundY2},
+           {EditAlfa, &PanelTexts::Alfa},
+           {EditBeta, &PanelTexts::Beta},
+           {EditD, &PanelTexts::D},
+           {EditRov, &PanelTexts::Rov}}};
+}
+
 PanelTexts TControl_Panel::CurrentTexts() {
   PanelTexts texts;
-  texts.X1 = Text(EditX1);
-  texts.X2 = Text(EditX2);
-  texts.Y1 = Text(EditY1);
-  texts.Y2 = Text(EditY2);
-  texts.BoundX1 = Text(EditBoundX1);
-  texts.BoundX2 = Text(EditBoundX2);
-  texts.BoundY1 = Text(EditBoundY1);
-  texts.BoundY2 = Text(EditBoundY2);
-  texts.Alfa = Text(EditAlfa);
-  texts.Beta = Text(EditBeta);
-  texts.D = Text(EditD);
-  texts.Rov = Text(EditRov);
+  for (const auto& [field, text] : Fields())
+    texts.*text = Text(field);
   return texts;
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "kept_plots.h"
 #include "live_view.h"
@@ -57,6 +59,8 @@ class TControl_Panel final : public QWidget, private PlotHost, private ViewPanel
   void AddPlotEntries();
   void ShowRecentPlots();
   void ApplySettings(const PlotSettings& settings);
+  // The twelve fields with the text of PanelTexts each holds.
+  std::array<std::pair<QLineEdit*, std::string PanelTexts::*>, 12> Fields() const;
   void RestoreLastSession();
   template <class Handler>
   void Handle(Handler&& handler);
