@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "expression.h"
@@ -101,12 +102,13 @@ std::vector<std::pair<TPixelPoint, TPixelPoint>> DefaultMeshSegments() {
   return segments;
 }
 
-void RenderRepeatedly(benchmark::State& state, const PanelTexts& texts) {
-  TDraw3D draw;
+void RenderRepeatedly(benchmark::State& state, const PanelTexts& texts,
+                      const RenderOptions& options) {
+  auto draw = std::make_unique<TDraw3D>();  // the curve buffer is large
   RenderOutcome outcome;
   for (auto _ : state) {
-    outcome = Render(draw, texts);
-    benchmark::DoNotOptimize(draw.Image.Bits());
+    outcome = Render(*draw, texts, options);
+    benchmark::DoNotOptimize(draw->Image.Bits());
     benchmark::ClobberMemory();
   }
   if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());

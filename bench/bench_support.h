@@ -50,9 +50,10 @@ void PrepareDefaultView(TDraw3D& draw);
 // with an end outside the image (which DrawLine drops) are left out.
 std::vector<std::pair<TPixelPoint, TPixelPoint>> DefaultMeshSegments();
 
-// The render of the given panel, over and over: the headless run that other measures are set
-// against.
-void RenderRepeatedly(benchmark::State& state, const PanelTexts& texts = {});
+// The render of the given panel with the given options, over and over: with neither, the
+// headless run that other measures are set against.
+void RenderRepeatedly(benchmark::State& state, const PanelTexts& texts = {},
+                      const RenderOptions& options = {});
 
 // Adds the minimum over the repetitions to the usual statistics: on a busy machine the fastest
 // repetition is the least disturbed one.

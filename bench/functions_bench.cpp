@@ -12,18 +12,11 @@ namespace {
 
 void RenderFunctions(benchmark::State& state, const std::vector<std::string>& extra, int mesh,
                      bool hidden) {
-  auto draw = std::make_unique<TDraw3D>();
   RenderOptions options;
   options.Plot.MeshDivisions = mesh;
   options.Plot.HiddenLines = hidden;
   options.Plot.ExtraFunctions = extra;
-  RenderOutcome outcome;
-  for (auto _ : state) {
-    outcome = Render(*draw, {}, options);
-    benchmark::DoNotOptimize(draw->Image.Bits());
-    benchmark::ClobberMemory();
-  }
-  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+  RenderRepeatedly(state, {}, options);
 }
 
 // The default bump with a saddle through it.

@@ -17,18 +17,11 @@ namespace {
 
 void RenderWithOptions(benchmark::State& state, const PanelTexts& texts, int mesh, bool hidden,
                        GridSettings grid = GridSettingsFromEnvironment()) {
-  auto draw = std::make_unique<TDraw3D>();
   RenderOptions options;
   options.Plot.MeshDivisions = mesh;
   options.Plot.HiddenLines = hidden;
   options.Plot.Grid = grid;
-  RenderOutcome outcome;
-  for (auto _ : state) {
-    outcome = Render(*draw, texts, options);
-    benchmark::DoNotOptimize(draw->Image.Bits());
-    benchmark::ClobberMemory();
-  }
-  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+  RenderRepeatedly(state, texts, options);
 }
 
 void BM_HiddenDefault(benchmark::State& state) {

@@ -19,34 +19,18 @@ void BM_HeadlessRun(benchmark::State& state) {
 // The same run with the axes: the z range, the box, the ticks and their labels (the glyphs are
 // rendered once per process, so this times the layout and the drawing).
 void BM_HeadlessRunAxes(benchmark::State& state) {
-  TDraw3D draw;
-  const PanelTexts texts;
   RenderOptions options;
   options.Plot.Axes = true;
-  RenderOutcome outcome;
-  for (auto _ : state) {
-    outcome = Render(draw, texts, options);
-    benchmark::DoNotOptimize(draw.Image.Bits());
-    benchmark::ClobberMemory();
-  }
-  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+  RenderRepeatedly(state, {}, options);
 }
 
 // The default panel into a 1920 x 1080 image, the top edge derived for it: 5.5 times the pixels
 // of the classic run to clear, and a mesh 2.2 times as long each way.
 void BM_HeadlessRun1080(benchmark::State& state) {
-  TDraw3D draw;
-  const PanelTexts texts;
   RenderOptions options;
   options.Size = {1920, 1080};
   options.DeriveTopEdge = true;
-  RenderOutcome outcome;
-  for (auto _ : state) {
-    outcome = Render(draw, texts, options);
-    benchmark::DoNotOptimize(draw.Image.Bits());
-    benchmark::ClobberMemory();
-  }
-  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+  RenderRepeatedly(state, {}, options);
 }
 
 void BM_RunEvaluation(benchmark::State& state) {

@@ -10,17 +10,10 @@ namespace graph3d::bench {
 namespace {
 
 void RenderStyle(benchmark::State& state, SurfaceStyle style, int mesh) {
-  auto draw = std::make_unique<TDraw3D>();
   RenderOptions options;
   options.Plot.MeshDivisions = mesh;
   options.Plot.Style = style;
-  RenderOutcome outcome;
-  for (auto _ : state) {
-    outcome = Render(*draw, {}, options);
-    benchmark::DoNotOptimize(draw->Image.Bits());
-    benchmark::ClobberMemory();
-  }
-  if (!outcome.Text.empty()) state.SkipWithError(outcome.Text.c_str());
+  RenderRepeatedly(state, {}, options);
 }
 
 void BM_Filled40(benchmark::State& state) {
