@@ -1,10 +1,13 @@
 #include "hidden_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
+#include "float_fault.h"
+#include "parallel_chunks.h"
 #include "projection.h"
 #include "raster.h"
 
@@ -60,6 +63,15 @@ class VisiblePixelTarget {
   bool inRun_ = false;
   bool wrote_ = false;
 };
+
+bool SameBits(const TPoint3D& a, const TPoint3D& b) {
+  return std::bit_cast<std::uint64_t>(a.X) == std::bit_cast<std::uint64_t>(b.X) &&
+         std::bit_cast<std::uint64_t>(a.Y) == std::bit_cast<std::uint64_t>(b.Y) &&
+         std::bit_cast<std::uint64_t>(a.Z) == std::bit_cast<std::uint64_t>(b.Z);
+}
+
+// Below this many points a thread costs more than it saves.
+constexpr std::size_t kPointsPerThread = 8192;
 
 }  // namespace
 
@@ -159,22 +171,143 @@ void SurfaceDepth::FillTriangle(const EyeTriangles::Vertex& a, const EyeTriangle
   }
 }
 
+SurfacePointProjections::SurfacePointProjections(const TDraw3D& draw,
+                                                 std::span<const SurfaceGrid> grids,
+                                                 const SurfaceDepth& depth, int threads)
+    : grids_(grids) {
+  known_.reserve(grids.size());
+  for (const SurfaceGrid& grid : grids) {
+    PageArray<Known>& known = known_.emplace_back(grid.Points.size());
+    ForEachChunk(grid.Points.size(), threads, kPointsPerThread,
+                 [&](std::size_t begin, std::size_t end) {
+                   for (std::size_t k = begin; k < end; ++k) {
+                     Known& entry = known[k];
+                     try {
+                       entry.Point = ProjectOnePoint(draw, grid.Points[k]);
+                       entry.Key = depth.Key(grid.Points[k]);
+                       entry.Valid = true;
+                     } catch (const FloatFault&) {
+                       entry.Valid = false;
+                     }
+                   }
+                 });
+  }
+}
+
+const SurfacePointProjections::Known* SurfacePointProjections::At(std::size_t grid, int curve,
+                                                                  int point, TPoint3D p) const {
+  const SurfaceGrid& surface = grids_[grid];
+  if (curve < 0 || curve >= static_cast<int>(surface.Counts.size()) || point < 0 ||
+      point >= surface.Counts[curve])
+    return nullptr;
+  const std::size_t index = surface.Starts[curve] + point;
+  if (!SameBits(surface.Points[index], p) || !known_[grid][index].Valid) return nullptr;
+  return &known_[grid][index];
+}
+
+// The curves' x and the points' y never decrease along a grid: the walk only adds its steps.
+const SurfacePointProjections::Known* SurfacePointProjections::Search(std::size_t grid, TPoint3D p,
+                                                                      Hint& hint) const {
+  const SurfaceGrid& surface = grids_[grid];
+  int low = 0;
+  int high = static_cast<int>(surface.Counts.size());
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    const TPoint3D* first = surface.At(middle, 0);
+    if (first != nullptr && first->X < p.X)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  const int curve = low;
+  if (curve >= static_cast<int>(surface.Counts.size())) return nullptr;
+  const TPoint3D* points = surface.At(curve, 0);
+  if (points == nullptr) return nullptr;
+  const int point =
+      static_cast<int>(std::lower_bound(points, points + surface.Counts[curve], p.Y,
+                                        [](const TPoint3D& q, double y) { return q.Y < y; }) -
+                       points);
+  const Known* known = At(grid, curve, point, p);
+  if (known != nullptr) hint = {grid, curve, point};
+  return known;
+}
+
+const SurfacePointProjections::Known* SurfacePointProjections::Find(TPoint3D p, Hint& hint) const {
+  if (hint.Grid < grids_.size()) {
+    // Along a curve of constant x, then along one of constant y.
+    for (const auto& [curve, point] :
+         {std::pair{hint.Curve, hint.Point + 1}, std::pair{hint.Curve + 1, hint.Point}}) {
+      if (const Known* known = At(hint.Grid, curve, point, p)) {
+        hint.Curve = curve;
+        hint.Point = point;
+        return known;
+      }
+    }
+    if (const Known* known = Search(hint.Grid, p, hint)) return known;
+  }
+  for (std::size_t grid = 0; grid < grids_.size(); ++grid)
+    if (grid != hint.Grid)
+      if (const Known* known = Search(grid, p, hint)) return known;
+  return nullptr;
+}
+
 const SurfaceDepth& HiddenLineDrawer::DepthFor(const TDraw3D& draw) {
-  if (!depth_ || !depth_->Matches(draw)) depth_.emplace(draw, grids_);
+  if (!depth_ || !depth_->Matches(draw)) {
+    points_.reset();
+    depth_.emplace(draw, grids_);
+  }
   return *depth_;
+}
+
+template <class Visit>
+void HiddenLineDrawer::WalkKnownSegments(const TDraw3D& draw, const SurfaceDepth& depth,
+                                         const TCurve& points, int count, Visit&& visit) {
+  const int usable = UsablePoints(count);
+  if (usable < 2) return;
+  if (!points_) points_.emplace(draw, grids_, depth, threads_);
+  SurfacePointProjections::Hint hint;
+  const auto known = [&](int k) { return points_->Find(points[k], hint); };
+  ProjectedSegment segment;
+  double firstKey = 0.0;
+  double secondKey = 0.0;
+  {
+    const SurfacePointProjections::Known* first = known(0);
+    const SurfacePointProjections::Known* second = known(1);
+    // Projected here, the unknown end faults as it would beside the known one.
+    if (first == nullptr && second == nullptr) {
+      segment = ProjectSegment(draw, points[0], points[1]);
+    } else {
+      segment.First = first != nullptr ? first->Point : ProjectOnePoint(draw, points[0]);
+      segment.Second = second != nullptr ? second->Point : ProjectOnePoint(draw, points[1]);
+    }
+    firstKey = first != nullptr ? first->Key : depth.Key(points[0]);
+    secondKey = second != nullptr ? second->Key : depth.Key(points[1]);
+  }
+  visit(static_cast<const ProjectedSegment&>(segment), firstKey, secondKey);
+  for (int k = 1; k + 1 < usable; ++k) {
+    segment.First = segment.Second;
+    firstKey = secondKey;
+    if (const SurfacePointProjections::Known* next = known(k + 1)) {
+      segment.Second = next->Point;
+      secondKey = next->Key;
+    } else {
+      segment.Second = ProjectOnePoint(draw, points[k + 1]);
+      secondKey = depth.Key(points[k + 1]);
+    }
+    visit(static_cast<const ProjectedSegment&>(segment), firstKey, secondKey);
+  }
 }
 
 void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   if (report_ != nullptr) report_->BeginVisibleCurve(draw);
   const SurfaceDepth& depth = DepthFor(draw);
   // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
-  WalkSegments(draw, points, count, [&](const ProjectedSegment& segment, int k) {
-    if (!SegmentInsideImage(draw, segment)) return;
-    const double firstKey = depth.Key(points[k]);
-    const double secondKey = depth.Key(points[k + 1]);
-    if (!(firstKey > 0.0) || !(secondKey > 0.0)) return;
-    DrawVisiblePixels(draw, segment, firstKey, secondKey);
-  });
+  WalkKnownSegments(draw, depth, points, count,
+                    [&](const ProjectedSegment& segment, double firstKey, double secondKey) {
+                      if (!SegmentInsideImage(draw, segment)) return;
+                      if (!(firstKey > 0.0) || !(secondKey > 0.0)) return;
+                      DrawVisiblePixels(draw, segment, firstKey, secondKey);
+                    });
 }
 
 void HiddenLineDrawer::DrawVisiblePixels(TDraw3D& draw, const ProjectedSegment& segment,

@@ -60,6 +60,40 @@ class SurfaceDepth {
   PageArray<float> depth_;
 };
 
+// Every point of the scene's surfaces through the checked projection once per view, with its
+// depth key: the two families of curves meet at every point, and each would project it again.
+// A point projects the same whoever asks, so a curve that finds its points here draws exactly
+// what projecting them would; a point not found, or one whose projection faults, is projected
+// by the walk itself, and faults there in the same order.
+class SurfacePointProjections {
+ public:
+  struct Known {
+    ProjectedPoint Point;
+    double Key;
+    bool Valid;  // false: projecting the point faults
+  };
+  // Where the walk found its last point: the next one lies beside it in one family or the other.
+  struct Hint {
+    std::size_t Grid = 0;
+    int Curve = 0;
+    int Point = 0;
+  };
+
+  // draw's view as the depth was built for it; `threads` as for a grid (0: one per core).
+  SurfacePointProjections(const TDraw3D& draw, std::span<const SurfaceGrid> grids,
+                          const SurfaceDepth& depth, int threads);
+  // p's projection and key, when p is, bit for bit, a point of a surface that projects without
+  // a fault; null otherwise.
+  const Known* Find(TPoint3D p, Hint& hint) const;
+
+ private:
+  const Known* At(std::size_t grid, int curve, int point, TPoint3D p) const;
+  const Known* Search(std::size_t grid, TPoint3D p, Hint& hint) const;
+
+  std::span<const SurfaceGrid> grids_;
+  std::vector<PageArray<Known>> known_;  // per grid, in the order of its points
+};
+
 // Draws each curve with its hidden pixels left out, and reports the visible parts to the
 // view's drawer (the SVG recorder), if any. A fault while projecting ends the chain, as in
 // DrawPolyline.
@@ -70,15 +104,20 @@ class SurfaceDepth {
 // there before the next curve or the axes.
 class HiddenLineDrawer final : public CurveDrawer {
  public:
-  // Several surfaces in one scene: each hides the lines of all of them. The grids must outlive
-  // the drawer.
-  HiddenLineDrawer(std::span<const SurfaceGrid> grids, CurveDrawer* report)
-      : grids_(grids), report_(report) {}
+  // Several surfaces in one scene: each hides the lines of all of them.
+  // The grids must outlive the drawer. `threads` share the projection of the surfaces' points
+  // (0: one per core).
+  HiddenLineDrawer(std::span<const SurfaceGrid> grids, CurveDrawer* report, int threads = 0)
+      : grids_(grids), report_(report), threads_(threads) {}
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
   // The surface's depth as seen in draw's view now.
   const SurfaceDepth& DepthFor(const TDraw3D& draw);
 
  private:
+  // The segments of a curve, their ends projected as WalkSegments projects them, with their keys.
+  template <class Visit>
+  void WalkKnownSegments(const TDraw3D& draw, const SurfaceDepth& depth, const TCurve& points,
+                         int count, Visit&& visit);
   // The segment's pixels that the surface leaves visible, keys interpolated between its ends.
   void DrawVisiblePixels(TDraw3D& draw, const ProjectedSegment& segment, double firstKey,
                          double secondKey);
@@ -88,7 +127,10 @@ class HiddenLineDrawer final : public CurveDrawer {
   std::span<const SurfaceGrid> grids_;
   // Made when first asked for: the filled style without axes never needs it.
   std::optional<SurfaceDepth> depth_;
+  // Made for the depth in hand when the first curve is drawn against it.
+  std::optional<SurfacePointProjections> points_;
   CurveDrawer* report_;
+  int threads_;
   std::vector<std::int32_t> runs_;  // visible pixel runs of the segment in hand, first and last
 };
 

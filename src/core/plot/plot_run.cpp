@@ -384,8 +384,8 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunc
 // What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack. One
 // scene: every function's surface hides the lines of all of them.
 struct HiddenLineRun {
-  HiddenLineRun(std::vector<SurfaceGrid> surfaces, CurveDrawer* report)
-      : Surfaces(std::move(surfaces)), Drawer(Surfaces, report) {}
+  HiddenLineRun(std::vector<SurfaceGrid> surfaces, CurveDrawer* report, int threads)
+      : Surfaces(std::move(surfaces)), Drawer(Surfaces, report, threads) {}
   std::vector<SurfaceGrid> Surfaces;
   HiddenLineDrawer Drawer;
 };
@@ -449,7 +449,7 @@ class SurfaceDrawer final : public CurveDrawer {
 // Null when the program is ending.
 [[gnu::noinline]] std::unique_ptr<HiddenLineRun> PrepareHiddenLines(
     TDraw3D& draw, PlotBounds& bounds, const std::vector<CompiledFunction>& functions,
-    PlotHost& host, CurveDrawer* report) {
+    PlotHost& host, CurveDrawer* report, int threads) {
   std::vector<SurfaceGrid> surfaces;
   surfaces.reserve(functions.size());
   for (const CompiledFunction& function : functions) {
@@ -457,7 +457,7 @@ class SurfaceDrawer final : public CurveDrawer {
     surfaces.push_back(CollectSurface(draw, bounds, function, host, ended));
     if (ended) return nullptr;
   }
-  return std::make_unique<HiddenLineRun>(std::move(surfaces), report);
+  return std::make_unique<HiddenLineRun>(std::move(surfaces), report, threads);
 }
 
 // Small grids are evaluated by the run itself: starting threads would cost more.
@@ -537,7 +537,8 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
   std::unique_ptr<SurfaceDrawer> surface;
   const bool filled = options.Style != SurfaceStyle::kMesh;
   if (options.HiddenLines || filled) {
-    hidden = PrepareHiddenLines(draw, bounds, functions, host, options.Drawer);
+    hidden =
+        PrepareHiddenLines(draw, bounds, functions, host, options.Drawer, options.Grid.Threads);
     if (!hidden) return;
     drawing.Drawer = &hidden->Drawer;
     drawing.HiddenLines = &hidden->Drawer;

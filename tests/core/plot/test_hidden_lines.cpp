@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -518,6 +519,78 @@ TEST(SurfaceDepth, NeverFaults) {
   EXPECT_EQ(depth.Key({7.0, 0.0, 0.0}), 0.0);
   EXPECT_EQ(depth.Key({8.0, 0.0, 0.0}), 0.0);
   EXPECT_DOUBLE_EQ(depth.Key({5.0, 0.0, 0.0}), 0.5);
+}
+
+// The projections a curve finds are exactly what projecting its points gives, along either
+// family and on any number of threads; a point that faults, or is not one of the surfaces' to
+// the bit, is not found, so the walk projects it itself.
+TEST(SurfacePointProjections, FindWhatProjectingGives) {
+  TDraw3D draw;
+  SetImageSize(draw, 750, 500);
+  draw.Center = {7, 0.3, 1};
+  draw.Normal = {1, 0, 0};
+  draw.Basis[kAxisY][kPlaneU] = 1;
+  draw.Basis[kAxisZ][kPlaneV] = 1;
+  draw.ScaleX = draw.ScaleY = 125;
+  draw.ShiftX = 375;
+  draw.ShiftY = 250;
+  // Two surfaces over x = 4 .. 8, the curve x = 7 on the eye's plane (each of its points
+  // faults) and the last one behind the eye; the second surface's last curve is shorter.
+  std::vector<SurfaceGrid> grids(2);
+  std::vector<TPoint3D> all;
+  for (int surface = 0; surface < 2; ++surface) {
+    for (int i = 0; i <= 8; ++i) {
+      TCurve curve{};
+      const int count = surface == 1 && i == 8 ? 4 : 7;
+      for (int k = 0; k < count; ++k) {
+        const double x = 4.0 + 0.5 * i;
+        const double y = -1.5 + 0.5 * k;
+        curve[k] = {x, y, std::sin(x) * y + surface};
+        all.push_back(curve[k]);
+      }
+      grids[surface].AddCurve(curve, count);
+    }
+  }
+  const SurfaceDepth depth(draw, grids);
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    const SurfacePointProjections projections(draw, grids, depth, threads);
+    int faulting = 0;
+    for (const TPoint3D& p : all) {
+      // A fresh hint searches; the walk's own hints are exercised by the render tests.
+      SurfacePointProjections::Hint hint;
+      const SurfacePointProjections::Known* known = projections.Find(p, hint);
+      ProjectedPoint expected;
+      try {
+        expected = ProjectOnePoint(draw, p);
+      } catch (const FloatFault&) {
+        ++faulting;
+        EXPECT_EQ(known, nullptr);
+        continue;
+      }
+      ASSERT_NE(known, nullptr);
+      EXPECT_EQ(std::memcmp(&known->Point.Plane, &expected.Plane, sizeof expected.Plane), 0);
+      EXPECT_EQ(known->Point.Pixel.X, expected.Pixel.X);
+      EXPECT_EQ(known->Point.Pixel.Y, expected.Pixel.Y);
+      const double key = depth.Key(p);
+      EXPECT_EQ(std::memcmp(&known->Key, &key, sizeof key), 0);
+      for (const TPoint3D& other :
+           {TPoint3D{p.X, p.Y, std::nextafter(p.Z, 10.0)}, TPoint3D{p.X, p.Y + 0.25, p.Z}}) {
+        SurfacePointProjections::Hint fresh;
+        EXPECT_EQ(projections.Find(other, fresh), nullptr);
+      }
+    }
+    EXPECT_EQ(faulting, 7 + 7);
+    // Along a curve of constant y of the second surface, hint after hint.
+    SurfacePointProjections::Hint hint;
+    for (int i = 0; i <= 8; ++i) {
+      if (i == 6) continue;
+      const TPoint3D& p = *grids[1].At(i, 2);
+      const SurfacePointProjections::Known* known = projections.Find(p, hint);
+      ASSERT_NE(known, nullptr);
+      EXPECT_EQ(known->Point.Pixel.X, ProjectOnePoint(draw, p).Pixel.X);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// Work over an index range split between threads, for a frame's per-point and per-row passes
+// whose results do not depend on how the range is split.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace graph3d {
+
+// The threads a pass may use: 0 asks for one per core.
+inline int UsableThreads(int threads) {
+  if (threads > 0) return threads;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Calls work(begin, end) over consecutive chunks of [0, count), on up to `threads` threads (0:
+// one per core), each chunk at least minChunk long; the calling thread takes the first chunk.
+// work must not throw.
+template <class Work>
+void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
+  const std::size_t most = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minChunk));
+  const std::size_t chunks = std::min(static_cast<std::size_t>(UsableThreads(threads)), most);
+  if (chunks <= 1) {
+    work(std::size_t{0}, count);
+    return;
+  }
+  const auto bound = [&](std::size_t chunk) { return count * chunk / chunks; };
+  std::vector<std::thread> helpers;
+  helpers.reserve(chunks - 1);
+  std::size_t started = 1;
+  try {
+    for (; started < chunks; ++started)
+      helpers.emplace_back(
+          [&work, begin = bound(started), end = bound(started + 1)] { work(begin, end); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the chunks not started are done here.
+  }
+  work(std::size_t{0}, bound(1));
+  for (std::size_t chunk = started; chunk < chunks; ++chunk)
+    work(bound(chunk), bound(chunk + 1));
+  for (std::thread& helper : helpers)
+    helper.join();
+}
+
+}  // namespace graph3d
