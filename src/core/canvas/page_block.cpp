@@ -18,7 +18,7 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kHugeEnough = kHugePage / 2;
 
 // Blocks given up, for the next that fits; each is kHugePage aligned, its capacity a multiple.
-constexpr std::size_t kMaxKeptBlocks = 8;
+constexpr std::size_t kMaxKeptBlocks = 16;
 struct KeptBlock {
   std::uint8_t* Bytes;
   std::size_t Capacity;

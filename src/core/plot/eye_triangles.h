@@ -11,6 +11,7 @@
 // compare.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -69,7 +70,17 @@ class EyeTriangles {
   // Calls cover(a, b, c, place) for every triangle of grid in the run's order, with the part in
   // front of the near limit: one triangle, or two for a clipped one (the same place), or none.
   template <class Cover>
-  void EachTriangle(const SurfaceGrid& grid, Cover&& cover) const;
+  void EachTriangle(const SurfaceGrid& grid, Cover&& cover) const {
+    EachTriangle(grid, 0, Strips(grid), cover);
+  }
+  // The same for the strips from firstStrip up to endStrip alone.
+  template <class Cover>
+  void EachTriangle(const SurfaceGrid& grid, std::size_t firstStrip, std::size_t endStrip,
+                    Cover&& cover) const;
+  // The strips of cells between a grid's curves.
+  static std::size_t Strips(const SurfaceGrid& grid) {
+    return grid.Counts.empty() ? 0 : grid.Counts.size() - 1;
+  }
 
  private:
   Vertex At(TPoint3D p, double distance) const;
@@ -83,16 +94,20 @@ class EyeTriangles {
 };
 
 template <class Cover>
-void EyeTriangles::EachTriangle(const SurfaceGrid& grid, Cover&& cover) const {
-  if (!sees_) return;
-  // Every point projected once, into blocks the next frame takes again.
-  PageArray<Vertex> vertices(grid.Points.size());
-  PageArray<char> inFront(grid.Points.size());
-  for (std::size_t k = 0; k < grid.Points.size(); ++k)
-    inFront[k] = InFront(grid.Points[k], vertices[k]);
+void EyeTriangles::EachTriangle(const SurfaceGrid& grid, std::size_t firstStrip,
+                                std::size_t endStrip, Cover&& cover) const {
+  endStrip = std::min(endStrip, Strips(grid));
+  if (!sees_ || firstStrip >= endStrip) return;
+  // Every point of the strips projected once, into blocks the next frame takes again.
+  const std::size_t base = grid.Starts[firstStrip];
+  const std::size_t end = grid.Starts[endStrip] + grid.Counts[endStrip];
+  PageArray<Vertex> vertices(end - base);
+  PageArray<char> inFront(end - base);
+  for (std::size_t k = base; k < end; ++k)
+    inFront[k - base] = InFront(grid.Points[k], vertices[k - base]);
   const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, Place place) {
-    if (inFront[a] && inFront[b] && inFront[c]) {
-      cover(vertices[a], vertices[b], vertices[c], place);
+    if (inFront[a - base] && inFront[b - base] && inFront[c - base]) {
+      cover(vertices[a - base], vertices[b - base], vertices[c - base], place);
       return;
     }
     const TPoint3D corners[3] = {grid.Points[a], grid.Points[b], grid.Points[c]};
@@ -101,7 +116,7 @@ void EyeTriangles::EachTriangle(const SurfaceGrid& grid, Cover&& cover) const {
     for (int t = 0; t < count; ++t)
       cover(parts[t][0], parts[t][1], parts[t][2], place);
   };
-  for (std::size_t strip = 0; strip + 1 < grid.Counts.size(); ++strip) {
+  for (std::size_t strip = firstStrip; strip < endStrip; ++strip) {
     const std::size_t start = grid.Starts[strip];
     const std::size_t next = grid.Starts[strip + 1];
     const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);

@@ -75,16 +75,33 @@ constexpr std::size_t kPointsPerThread = 8192;
 
 }  // namespace
 
-SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids)
+SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads)
     : triangles_(draw, grids),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
-  for (const SurfaceGrid& grid : grids)
-    triangles_.EachTriangle(
-        grid,
-        [this](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-               const EyeTriangles::Vertex& c, EyeTriangles::Place) { FillTriangle(a, b, c); });
+  std::vector<PageArray<float>> others;  // the depths of the threads beside this one
+  for (const SurfaceGrid& grid : grids) {
+    const std::size_t strips = EyeTriangles::Strips(grid);
+    const std::size_t perStrip = grid.Points.size() / std::max<std::size_t>(strips, 1) + 1;
+    const std::size_t minStrips = kPointsPerThread / perStrip + 1;
+    const std::size_t chunks = ChunkCount(strips, threads, minStrips);
+    while (others.size() + 1 < chunks)
+      others.emplace_back(depth_.size(), 0.0f);
+    ForEachChunk(
+        strips, threads, minStrips, [&](std::size_t chunk, std::size_t first, std::size_t end) {
+          float* depths = chunk == 0 ? Depths() : others[chunk - 1].data();
+          triangles_.EachTriangle(grid, first, end,
+                                  [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                      const EyeTriangles::Vertex& c,
+                                      EyeTriangles::Place) { FillTriangle(depths, a, b, c); });
+        });
+  }
+  // The nearest is the nearest whichever thread found it.
+  float* depths = Depths();
+  for (const PageArray<float>& other : others)
+    for (std::size_t k = 0; k < depth_.size(); ++k)
+      depths[k] = std::max(depths[k], other[k]);
 }
 
 double SurfaceDepth::Key(TPoint3D p) const {
@@ -106,8 +123,8 @@ bool SurfaceDepth::Hides(TPoint3D p) const {
   return !Visible(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), v.Key);
 }
 
-void SurfaceDepth::FillTriangle(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                                const EyeTriangles::Vertex& c) {
+void SurfaceDepth::FillTriangle(float* depths, const EyeTriangles::Vertex& a,
+                                const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c) {
   const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
   // Edge-on (or not finite): it covers nothing.
   if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
@@ -164,7 +181,7 @@ void SurfaceDepth::FillTriangle(const EyeTriangles::Vertex& a, const EyeTriangle
     // Without a branch, so that the compiler can take several pixels at once.
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right) - first + 1;
-    float* span = Depths() + static_cast<std::size_t>(y) * width_ + first;
+    float* span = depths + static_cast<std::size_t>(y) * width_ + first;
     const double startKey = keyAtOrigin + keyY * y + keyX * first;
     for (int i = 0; i < count; ++i)
       span[i] = std::max(span[i], static_cast<float>(startKey + keyX * i));
@@ -179,7 +196,7 @@ SurfacePointProjections::SurfacePointProjections(const TDraw3D& draw,
   for (const SurfaceGrid& grid : grids) {
     PageArray<Known>& known = known_.emplace_back(grid.Points.size());
     ForEachChunk(grid.Points.size(), threads, kPointsPerThread,
-                 [&](std::size_t begin, std::size_t end) {
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
                    for (std::size_t k = begin; k < end; ++k) {
                      Known& entry = known[k];
                      try {
@@ -254,7 +271,7 @@ const SurfacePointProjections::Known* SurfacePointProjections::Find(TPoint3D p, 
 const SurfaceDepth& HiddenLineDrawer::DepthFor(const TDraw3D& draw) {
   if (!depth_ || !depth_->Matches(draw)) {
     points_.reset();
-    depth_.emplace(draw, grids_);
+    depth_.emplace(draw, grids_, threads_);
   }
   return *depth_;
 }

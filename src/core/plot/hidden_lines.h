@@ -28,8 +28,10 @@ class SurfaceDepth {
   // Uses draw's viewing, window mapping and image size as they are now. Never faults.
   SurfaceDepth(const TDraw3D& draw, const SurfaceGrid& grid)
       : SurfaceDepth(draw, std::span<const SurfaceGrid>(&grid, 1)) {}
-  // Several surfaces in one scene: each pixel takes the nearest cell of any of them.
-  SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids);
+  // Several surfaces in one scene: each pixel takes the nearest cell of any of them. A large
+  // grid's strips are shared among `threads` (0: one per core), each into a depth of its own,
+  // then the nearest of them taken: the same depth as one thread's.
+  SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0);
 
   // The depth key of a point, larger nearer; 0 when it is not in front of the eye.
   double Key(TPoint3D p) const;
@@ -48,7 +50,7 @@ class SurfaceDepth {
 
   // Conservative where the fill is exact: a pixel whose centre a triangle only nears still
   // takes its depth, pushed back by the depth's slope, so that no seam lets a line through.
-  void FillTriangle(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+  void FillTriangle(float* depths, const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
                     const EyeTriangles::Vertex& c);
 
   EyeTriangles triangles_;

@@ -16,15 +16,20 @@ inline int UsableThreads(int threads) {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Calls work(begin, end) over consecutive chunks of [0, count), on up to `threads` threads (0:
-// one per core), each chunk at least minChunk long; the calling thread takes the first chunk.
-// work must not throw.
+// How many chunks ForEachChunk splits [0, count) into.
+inline std::size_t ChunkCount(std::size_t count, int threads, std::size_t minChunk) {
+  const std::size_t most = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minChunk));
+  return std::min(static_cast<std::size_t>(UsableThreads(threads)), most);
+}
+
+// Calls work(chunk, begin, end) for consecutive chunks of [0, count), numbered from 0, on up to
+// `threads` threads (0: one per core), each chunk at least minChunk long unless there is only
+// one; the calling thread takes chunk 0. work must not throw.
 template <class Work>
 void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
-  const std::size_t most = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minChunk));
-  const std::size_t chunks = std::min(static_cast<std::size_t>(UsableThreads(threads)), most);
+  const std::size_t chunks = ChunkCount(count, threads, minChunk);
   if (chunks <= 1) {
-    work(std::size_t{0}, count);
+    work(std::size_t{0}, std::size_t{0}, count);
     return;
   }
   const auto bound = [&](std::size_t chunk) { return count * chunk / chunks; };
@@ -33,14 +38,14 @@ void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& w
   std::size_t started = 1;
   try {
     for (; started < chunks; ++started)
-      helpers.emplace_back(
-          [&work, begin = bound(started), end = bound(started + 1)] { work(begin, end); });
+      helpers.emplace_back([&work, chunk = started, begin = bound(started),
+                            end = bound(started + 1)] { work(chunk, begin, end); });
   } catch (const std::system_error&) {
     // No thread to be had: the chunks not started are done here.
   }
-  work(std::size_t{0}, bound(1));
+  work(std::size_t{0}, std::size_t{0}, bound(1));
   for (std::size_t chunk = started; chunk < chunks; ++chunk)
-    work(bound(chunk), bound(chunk + 1));
+    work(chunk, bound(chunk), bound(chunk + 1));
   for (std::thread& helper : helpers)
     helper.join();
 }

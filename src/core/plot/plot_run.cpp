@@ -399,7 +399,10 @@ class SurfaceDrawer final : public CurveDrawer {
  public:
   SurfaceDrawer(const TDraw3D& draw, std::span<const SurfaceGrid> surfaces,
                 const PlotOptions& options, CurveDrawer* lines)
-      : fill_(draw, surfaces), lines_(lines), report_(options.Drawer), shade_(options.Shade) {
+      : fill_(draw, surfaces, options.Grid.Threads),
+        lines_(lines),
+        report_(options.Drawer),
+        shade_(options.Shade) {
     ZRange range;
     for (const SurfaceGrid& surface : surfaces) {
       curves_.push_back(static_cast<int>(surface.Counts.size()));

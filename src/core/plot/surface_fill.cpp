@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "parallel_chunks.h"
+
 namespace graph3d {
 namespace {
 
@@ -28,6 +30,9 @@ Edge MakeEdge(const Point& p, const Point& q) {
   const Point& e = swapped ? p : q;
   return {s.X, s.Y, e.X - s.X, e.Y - s.Y, swapped ? -1.0 : 1.0, false};
 }
+
+// Below this many points a thread costs more than it saves.
+constexpr std::size_t kPointsPerThread = 8192;
 
 // Pixels across a triangle's box beyond which the rows are bounded before testing.
 constexpr double kWideTriangle = 12.0;
@@ -111,17 +116,16 @@ ZRange HeightRange(const SurfaceGrid& grid) {
   return range;
 }
 
-SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids)
+SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads)
     : triangles_(draw, grids),
       eye_(draw.Center),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
-      key_(static_cast<std::size_t>(width_) * height_, 0.0f),
-      id_(static_cast<std::size_t>(width_) * height_, 0u),
-      seen_(static_cast<std::size_t>(width_) * height_) {
+      nearest_(static_cast<std::size_t>(width_) * height_) {
+  std::vector<Nearest> others;  // what the threads beside this one found
   for (const SurfaceGrid& grid : grids) {
     GridEntry entry{&grid, strips_, {}};
-    const int strips = std::max(static_cast<int>(grid.Counts.size()) - 1, 0);
+    const int strips = static_cast<int>(EyeTriangles::Strips(grid));
     // Ids run strip by strip, two per cell; 0 is none.
     auto first = static_cast<std::uint32_t>(stripOfId_.size());
     for (int strip = 0; strip < strips; ++strip) {
@@ -130,43 +134,71 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       first += 2 * static_cast<std::uint32_t>(std::max(shared - 1, 0));
       stripOfId_.resize(first, strips_ + strip);
     }
-    triangles_.EachTriangle(grid, [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                                      const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
-      Cover(a, b, c,
-            entry.StripFirstIds[place.Strip] + 2 * static_cast<std::uint32_t>(place.Cell) +
-                (place.Second ? 1 : 0));
-    });
+    const std::size_t perStrip =
+        grid.Points.size() / std::max<std::size_t>(static_cast<std::size_t>(strips), 1) + 1;
+    const std::size_t minStrips = kPointsPerThread / perStrip + 1;
+    const std::size_t chunks = ChunkCount(static_cast<std::size_t>(strips), threads, minStrips);
+    while (others.size() + 1 < chunks)
+      others.emplace_back(nearest_.Key.size());
+    ForEachChunk(static_cast<std::size_t>(strips), threads, minStrips,
+                 [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
+                   Nearest& nearest = chunk == 0 ? nearest_ : others[chunk - 1];
+                   triangles_.EachTriangle(
+                       grid, firstStrip, endStrip,
+                       [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                           const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
+                         Cover(nearest, a, b, c,
+                               entry.StripFirstIds[place.Strip] +
+                                   2 * static_cast<std::uint32_t>(place.Cell) +
+                                   (place.Second ? 1 : 0));
+                       });
+                 });
     strips_ += strips;
     grids_.push_back(std::move(entry));
   }
+  // A nearer key wins; of equal keys, the smaller id, which one thread would have met first.
+  for (const Nearest& other : others) {
+    for (std::size_t at = 0; at < nearest_.Key.size(); ++at) {
+      const std::uint32_t id = other.Id[at];
+      if (id == 0) continue;
+      if (other.Key[at] > nearest_.Key[at] ||
+          (other.Key[at] == nearest_.Key[at] && id < nearest_.Id[at])) {
+        nearest_.Key[at] = other.Key[at];
+        nearest_.Id[at] = id;
+        nearest_.Seen[at] = other.Seen[at];
+      }
+    }
+  }
 }
 
-void SurfaceFill::Cover(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                        const EyeTriangles::Vertex& c, std::uint32_t id) {
+void SurfaceFill::Cover(Nearest& nearest, const EyeTriangles::Vertex& a,
+                        const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c,
+                        std::uint32_t id) const {
   RasterizeTriangle(a, b, c, width_, height_, [&](int x, int y, double wa, double wb, double wc) {
     const double key = wa * a.Key + wb * b.Key + wc * c.Key;
     const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
-    if (static_cast<float>(key) > key_[at]) {
-      key_[at] = static_cast<float>(key);
-      id_[at] = id;
+    if (static_cast<float>(key) > nearest.Key[at]) {
+      nearest.Key[at] = static_cast<float>(key);
+      nearest.Id[at] = id;
       // The height in space: z weighted by 1/w over 1/w in central projection, affine in
       // parallel.
       const double weight = wa * a.Weight + wb * b.Weight + wc * c.Weight;
-      seen_[at] = (wa * a.Weight * a.Z + wb * b.Weight * b.Z + wc * c.Weight * c.Z) / weight;
+      nearest.Seen[at] = (wa * a.Weight * a.Z + wb * b.Weight * b.Z + wc * c.Weight * c.Z) / weight;
     }
   });
 }
 
 void SurfaceFill::SortPixelsByStrip() {
   stripStarts_.assign(static_cast<std::size_t>(strips_) + 1, 0);
-  for (const std::uint32_t id : id_)
+  for (const std::uint32_t id : nearest_.Id)
     if (id != 0) ++stripStarts_[stripOfId_[id] + 1];
   for (int strip = 0; strip < strips_; ++strip)
     stripStarts_[strip + 1] += stripStarts_[strip];
   pixels_.resize(stripStarts_[strips_]);
   std::vector<std::uint32_t> next(stripStarts_.begin(), stripStarts_.end() - 1);
-  for (std::size_t at = 0; at < id_.size(); ++at)
-    if (id_[at] != 0) pixels_[next[stripOfId_[id_[at]]]++] = static_cast<std::uint32_t>(at);
+  for (std::size_t at = 0; at < nearest_.Id.size(); ++at)
+    if (nearest_.Id[at] != 0)
+      pixels_[next[stripOfId_[nearest_.Id[at]]]++] = static_cast<std::uint32_t>(at);
   sorted_ = true;
 }
 
@@ -217,11 +249,11 @@ void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourSca
   double lighting = 1.0;
   for (std::uint32_t k = stripStarts_[global]; k < stripStarts_[global + 1]; ++k) {
     const std::uint32_t at = pixels_[k];
-    Rgb colour = colours[PaletteIndex(scale.Fraction(seen_[at]))];
+    Rgb colour = colours[PaletteIndex(scale.Fraction(nearest_.Seen[at]))];
     if (shade) {
       // Neighbouring pixels mostly share their triangle.
-      if (id_[at] != litId) {
-        litId = id_[at];
+      if (nearest_.Id[at] != litId) {
+        litId = nearest_.Id[at];
         lighting = Lighting(litId);
       }
       colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);

@@ -63,8 +63,10 @@ class SurfaceFill {
  public:
   // The view as draw has it now: viewing, window mapping, image size. Every grid's triangles go
   // into the first pass, so the nearest cell of any of them wins each pixel. Never faults. The
-  // grids must outlive the fill.
-  SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids);
+  // grids must outlive the fill. A large grid's strips are shared among `threads` (0: one per
+  // core), each pass into buffers of its own, merged so that the first triangle in the run's
+  // order wins a tie, as with one thread.
+  SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0);
 
   // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid number
   // `grid` (its place in the span).
@@ -84,8 +86,15 @@ class SurfaceFill {
     std::vector<std::uint32_t> StripFirstIds;  // ids run strip by strip, two per cell
   };
 
-  void Cover(const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-             const EyeTriangles::Vertex& c, std::uint32_t id);
+  // What the first pass keeps per pixel.
+  struct Nearest {
+    PageArray<float> Key;         // the nearest triangle's key, 0 where none
+    PageArray<std::uint32_t> Id;  // its id, 0 where none; ids grow in the run's order
+    PageArray<double> Seen;       // the height seen there, where Id is not 0
+    explicit Nearest(std::size_t pixels) : Key(pixels, 0.0f), Id(pixels, 0u), Seen(pixels) {}
+  };
+  void Cover(Nearest& nearest, const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+             const EyeTriangles::Vertex& c, std::uint32_t id) const;
   // The pixels each strip won, found once, after the last grid was added.
   void SortPixelsByStrip();
   // 0.5 + 0.5 |cos a| for the triangle of a pixel's id.
@@ -96,9 +105,7 @@ class SurfaceFill {
   int width_ = 0;
   int height_ = 0;
   // Per pixel, kept between runs by the page blocks: a frame asks for the same again.
-  PageArray<float> key_;         // the nearest triangle's key, 0 where none
-  PageArray<std::uint32_t> id_;  // its id, 0 where none
-  PageArray<double> seen_;       // the height seen there, where id_ is not 0
+  Nearest nearest_;
   std::vector<GridEntry> grids_;
   std::vector<int> stripOfId_{0};  // id 0 is none
   int strips_ = 0;

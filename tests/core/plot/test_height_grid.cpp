@@ -23,6 +23,8 @@ struct Panel {
   bool hidden = false;
   bool axes = false;
   double k = 0.0;  // the parameter k
+  SurfaceStyle style = SurfaceStyle::kMesh;
+  std::vector<std::string> also = {};
 };
 
 // Errors and faults at the first point, inside a curve, at a curve's start and in the second
@@ -48,6 +50,18 @@ const Panel kPanels[] = {
      }},
     {"the variable k", [](PanelTexts& t) { t.Rov = "k*x^2-y"; }, 64, true, true, 0.75},
     {"a large grid", [](PanelTexts& t) { t.Rov = "sin(3*x)*cos(2*y)"; }, 240, true},
+    // The fill's and the depth's strips are shared among the threads: ties between triangles
+    // (the plane, its cells seen edge to edge) must still go to the first in the run's order.
+    {"surface, a plane and a saddle, axes",
+     [](PanelTexts& t) { t.Rov = "x/2"; },
+     200,
+     false,
+     true,
+     0.0,
+     SurfaceStyle::kSurface,
+     {"x*y/3"}},
+    {"filled, the eye inside", [](PanelTexts& t) { t.D = "1.5"; }, 160, false, false, 0.0,
+     SurfaceStyle::kFilled},
 };
 
 struct Rendered {
@@ -66,6 +80,8 @@ Rendered RenderPanel(const Panel& panel, const GridSettings& grid, const char* a
   options.Plot.Axes = panel.axes;
   options.Plot.Grid = grid;
   options.Plot.Parameters[0] = panel.k;
+  options.Plot.Style = panel.style;
+  options.Plot.ExtraFunctions = panel.also;
   rendered.outcome = Render(*rendered.draw, texts, options);
   return rendered;
 }

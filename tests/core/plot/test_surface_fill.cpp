@@ -480,6 +480,50 @@ TEST(SvgFill, StaysUnderAMegabyteAtMesh320) {
   EXPECT_LT(svg.size(), 1000000u);
 }
 
+// A grid folded onto itself, seen straight down in parallel projection, ties every pixel
+// between the strips of its first and its second half. However many threads share the strips,
+// each tie goes to the first strip in the run's order, as one thread gives it.
+TEST(FilledPixels, TiesGoToTheFirstTriangleOnAnyNumberOfThreads) {
+  auto draw = std::make_unique<TDraw3D>();
+  SetImageSize(*draw, 200, 200);
+  draw->ProjKind = static_cast<std::uint8_t>(ProjectionKind::kParallel);
+  draw->Normal = {0, 0, 1};
+  draw->Basis[kAxisX][kPlaneU] = 1;
+  draw->Basis[kAxisY][kPlaneV] = 1;
+  draw->ScaleX = draw->ScaleY = 90;
+  draw->ShiftX = 10;
+  draw->ShiftY = 190;
+  // Curve i at x = (i mod 100) / 50: the curves from 100 on lie on those before, at one height.
+  SurfaceGrid grid;
+  for (int i = 0; i < 200; ++i) {
+    TCurve curve{};
+    for (int k = 0; k < 100; ++k)
+      curve[k] = {(i % 100) * 0.02, k * 0.02, 0.5};
+    grid.AddCurve(curve, 100);
+  }
+  const ColourScale scale{.Low = 0.0, .High = 1.0};
+  const auto painted = [&draw] {
+    int count = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const Rgb c = PixelAt(draw->Image, x, y);
+        count += c.Red != 255 || c.Green != 255 || c.Blue != 255;
+      }
+    return count;
+  };
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    SurfaceFill fill(*draw, std::span<const SurfaceGrid>(&grid, 1), threads);
+    ClearImage(*draw, 255, 255, 255);
+    fill.PaintStrip(*draw, 0, 0, scale, false, nullptr);
+    const int first = painted();
+    EXPECT_GT(first, 200);
+    // Strip 100 lies on strip 0 and comes after it: it wins nothing.
+    fill.PaintStrip(*draw, 0, 100, scale, false, nullptr);
+    EXPECT_EQ(painted(), first);
+  }
+}
+
 TEST(Names, OfStylesAndPalettesReadBack) {
   for (const SurfaceStyle style : kSurfaceStyles) {
     SurfaceStyle read = SurfaceStyle::kMesh;
