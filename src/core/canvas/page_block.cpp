@@ -16,9 +16,12 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Half a huge page: a block this large fills most of one.
 constexpr std::size_t kHugeEnough = kHugePage / 2;
+// Smaller blocks are kept too, down to this size: the allocator gives such a block's pages back
+// to the system when it is freed, and the next frame would fault them in again.
+constexpr std::size_t kKeptEnough = std::size_t{1} << 18;
 
 // Blocks given up, for the next that fits; each is kHugePage aligned, its capacity a multiple.
-constexpr std::size_t kMaxKeptBlocks = 16;
+constexpr std::size_t kMaxKeptBlocks = 24;
 struct KeptBlock {
   std::uint8_t* Bytes;
   std::size_t Capacity;
@@ -59,7 +62,7 @@ std::uint8_t* TakeKept(std::size_t size, std::size_t& capacity) {
 
 // False when the block is not kept: the caller frees it.
 bool Keep(std::uint8_t* bytes, std::size_t capacity) {
-  if (capacity < kHugeEnough || capacity > kMaxKeptBytes) return false;
+  if (capacity < kKeptEnough || capacity > kMaxKeptBytes) return false;
   KeptBlocks& pool = Kept();
   const std::lock_guard<std::mutex> lock(pool.Mutex);
   std::vector<KeptBlock>& kept = pool.Blocks;
@@ -76,7 +79,7 @@ bool Keep(std::uint8_t* bytes, std::size_t capacity) {
 }
 
 std::uint8_t* Allocate(std::size_t size, std::size_t& capacity) {
-  if (size >= kHugeEnough)
+  if (size >= kKeptEnough)
     if (std::uint8_t* bytes = TakeKept(size, capacity)) return bytes;
   void* bytes = nullptr;
   capacity = Rounded(size > 0 ? size : 1);

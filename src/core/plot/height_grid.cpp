@@ -106,6 +106,18 @@ std::unique_ptr<HeightGrid> HeightGrid::Create(const GridKey& key, const TPostfi
   return grid;
 }
 
+std::optional<HeightGrid::WalkedSurface> HeightGrid::TakeSurface() {
+  const std::lock_guard<std::mutex> lock(surfaceMutex_);
+  std::optional<WalkedSurface> taken = std::move(surface_);
+  surface_.reset();
+  return taken;
+}
+
+void HeightGrid::KeepSurface(WalkedSurface surface) {
+  const std::lock_guard<std::mutex> lock(surfaceMutex_);
+  surface_ = std::move(surface);
+}
+
 HeightGrid::~HeightGrid() {
   stopping_.store(true);
   for (std::thread& worker : workers_)

@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "draw_state.h"
 #include "expression.h"
+#include "eye_triangles.h"
 #include "float_fault.h"
 
 namespace graph3d {
@@ -91,6 +93,18 @@ class HeightGrid {
   // Once WaitCurve has reached it.
   const GridFailure& Failure() const { return failure_; }
 
+  // The hidden lines' surface of this grid as a run walked it, and where the walk left x and
+  // y: walking the kept heights again gives the same, so a run lends it to the next rather
+  // than each frame walking and copying the whole grid.
+  struct WalkedSurface {
+    SurfaceGrid Grid;
+    double EndX = 0.0;
+    double EndY = 0.0;
+  };
+  // The surface last given back, taken out: nested runs each take their own.
+  std::optional<WalkedSurface> TakeSurface();
+  void KeepSurface(WalkedSurface surface);
+
  private:
   HeightGrid(const GridKey& key, const TPostfixProgram& program);
   void Evaluate(int curve);
@@ -111,6 +125,8 @@ class HeightGrid {
   std::condition_variable curveDone_;
   GridFailure failure_;
   std::vector<std::thread> workers_;
+  std::mutex surfaceMutex_;
+  std::optional<WalkedSurface> surface_;
 };
 
 // Grids kept between runs, one per function and its key, the most recently used few. Used from

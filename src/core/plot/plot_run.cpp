@@ -351,17 +351,38 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
   return end == FamilyEnd::kCompleted;
 }
 
+// Whether draw and bounds still describe the grid a function's heights were kept for.
+bool WalksItsGrid(const TDraw3D& draw, const PlotBounds& bounds, const HeightGrid& heights) {
+  const GridKey& key = heights.Key();
+  return key == GridKey::Of(draw, key.Function, bounds.BoundX1, bounds.BoundX2, bounds.BoundY1,
+                            bounds.BoundY2);
+}
+
 // The surface for hidden lines: a function's curves of constant x, walked exactly as the run
 // will walk them, up to the first error or fault. The run meets that same error at the same
 // point and ends there, so what comes before it is all the surface its curves, and those of
 // the functions after it, are ever drawn against. Window messages are handled after each
-// curve; ended is set when the program is ending.
+// curve; ended is set when the program is ending. When the function's kept heights hold the
+// surface a run walked before over the same grid, it is taken from there instead; kept tells
+// whether the surface may go back to them after the run.
 SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunction& function,
-                           PlotHost& host, bool& ended) {
+                           PlotHost& host, bool& ended, bool& kept) {
   SurfaceGrid grid;
+  kept = false;
   if (function.CompileFault) return grid;
+  HeightGrid* heights = function.Heights.get();
+  const bool own = heights != nullptr && WalksItsGrid(draw, bounds, *heights);
+  if (own) {
+    if (std::optional<HeightGrid::WalkedSurface> walked = heights->TakeSurface()) {
+      // Where the walk would have left the variables.
+      draw.VarX = walked->EndX;
+      draw.VarY = walked->EndY;
+      kept = true;
+      return std::move(walked->Grid);
+    }
+  }
   // Grown once rather than doubled curve by curve: each new page costs a fault.
-  if (const HeightGrid* heights = function.Heights.get()) {
+  if (heights != nullptr) {
     grid.Points.reserve(static_cast<std::size_t>(heights->Curves()) * heights->Points());
     grid.Counts.reserve(static_cast<std::size_t>(heights->Curves()));
     grid.Starts.reserve(static_cast<std::size_t>(heights->Curves()));
@@ -372,22 +393,39 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunc
   try {
     ended = WalkFamily(
                 draw, bounds, function.Program, errorText, failedItem, kCurvesOfConstantX,
-                KnownHeights{.Grid = function.Heights.get()}, nullptr,
+                KnownHeights{.Grid = heights}, nullptr,
                 [&](int count) { grid.AddCurve(draw.Curve, count); },
                 [&] { return host.ProcessMessagesWhilePreparing(); }) == FamilyEnd::kEnded;
   } catch (const FloatFault&) {
     // The completed curves are the known surface.
   }
+  // A nested run, started while messages were handled, may have moved the grid under the walk.
+  kept = own && !ended && WalksItsGrid(draw, bounds, *heights);
   return grid;
 }
 
 // What a run with hidden lines keeps, on the heap: a nested run must not deepen the stack. One
-// scene: every function's surface hides the lines of all of them.
+// scene: every function's surface hides the lines of all of them. The surfaces walked over kept
+// heights go back to them when the run ends, for the next frame.
 struct HiddenLineRun {
   HiddenLineRun(std::vector<SurfaceGrid> surfaces, CurveDrawer* report, int threads)
       : Surfaces(std::move(surfaces)), Drawer(Surfaces, report, threads) {}
+  ~HiddenLineRun() {
+    for (std::size_t i = 0; i < Lenders.size(); ++i)
+      if (Lenders[i].Heights)
+        Lenders[i].Heights->KeepSurface({std::move(Surfaces[i]), Lenders[i].EndX, Lenders[i].EndY});
+  }
+  HiddenLineRun(const HiddenLineRun&) = delete;
+  HiddenLineRun& operator=(const HiddenLineRun&) = delete;
+
+  struct Lender {
+    std::shared_ptr<HeightGrid> Heights;  // null: the surface is not given back
+    double EndX = 0.0;
+    double EndY = 0.0;
+  };
   std::vector<SurfaceGrid> Surfaces;
   HiddenLineDrawer Drawer;
+  std::vector<Lender> Lenders;  // per surface
 };
 
 // Draws a filled style: as curve k of the first family of a function completes, the cells of
@@ -454,13 +492,19 @@ class SurfaceDrawer final : public CurveDrawer {
     TDraw3D& draw, PlotBounds& bounds, const std::vector<CompiledFunction>& functions,
     PlotHost& host, CurveDrawer* report, int threads) {
   std::vector<SurfaceGrid> surfaces;
+  std::vector<HiddenLineRun::Lender> lenders;
   surfaces.reserve(functions.size());
+  lenders.reserve(functions.size());
   for (const CompiledFunction& function : functions) {
     bool ended = false;
-    surfaces.push_back(CollectSurface(draw, bounds, function, host, ended));
+    bool kept = false;
+    surfaces.push_back(CollectSurface(draw, bounds, function, host, ended, kept));
     if (ended) return nullptr;
+    lenders.push_back({kept ? function.Heights : nullptr, draw.VarX, draw.VarY});
   }
-  return std::make_unique<HiddenLineRun>(std::move(surfaces), report, threads);
+  auto run = std::make_unique<HiddenLineRun>(std::move(surfaces), report, threads);
+  run->Lenders = std::move(lenders);
+  return run;
 }
 
 // Small grids are evaluated by the run itself: starting threads would cost more.

@@ -123,16 +123,24 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       height_(draw.Image.Height()),
       nearest_(static_cast<std::size_t>(width_) * height_) {
   std::vector<Nearest> others;  // what the threads beside this one found
+  // Ids run grid by grid, strip by strip, two per cell; 0 is none.
+  std::size_t ids = 1;
+  for (const SurfaceGrid& grid : grids)
+    for (std::size_t strip = 0; strip < EyeTriangles::Strips(grid); ++strip)
+      ids += 2 * static_cast<std::size_t>(
+                     std::max(std::min(grid.Counts[strip], grid.Counts[strip + 1]) - 1, 0));
+  stripOfId_ = PageArray<int>(ids);
+  stripOfId_[0] = 0;
+  std::uint32_t first = 1;
   for (const SurfaceGrid& grid : grids) {
     GridEntry entry{&grid, strips_, {}};
     const int strips = static_cast<int>(EyeTriangles::Strips(grid));
-    // Ids run strip by strip, two per cell; 0 is none.
-    auto first = static_cast<std::uint32_t>(stripOfId_.size());
     for (int strip = 0; strip < strips; ++strip) {
       entry.StripFirstIds.push_back(first);
       const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
-      first += 2 * static_cast<std::uint32_t>(std::max(shared - 1, 0));
-      stripOfId_.resize(first, strips_ + strip);
+      const std::uint32_t end = first + 2 * static_cast<std::uint32_t>(std::max(shared - 1, 0));
+      std::fill(stripOfId_.data() + first, stripOfId_.data() + end, strips_ + strip);
+      first = end;
     }
     const std::size_t perStrip =
         grid.Points.size() / std::max<std::size_t>(static_cast<std::size_t>(strips), 1) + 1;
@@ -194,7 +202,7 @@ void SurfaceFill::SortPixelsByStrip() {
     if (id != 0) ++stripStarts_[stripOfId_[id] + 1];
   for (int strip = 0; strip < strips_; ++strip)
     stripStarts_[strip + 1] += stripStarts_[strip];
-  pixels_.resize(stripStarts_[strips_]);
+  pixels_ = PageArray<std::uint32_t>(stripStarts_[strips_]);
   std::vector<std::uint32_t> next(stripStarts_.begin(), stripStarts_.end() - 1);
   for (std::size_t at = 0; at < nearest_.Id.size(); ++at)
     if (nearest_.Id[at] != 0)

@@ -107,11 +107,11 @@ class SurfaceFill {
   // Per pixel, kept between runs by the page blocks: a frame asks for the same again.
   Nearest nearest_;
   std::vector<GridEntry> grids_;
-  std::vector<int> stripOfId_{0};  // id 0 is none
+  PageArray<int> stripOfId_;  // id 0 is none
   int strips_ = 0;
   bool sorted_ = false;
   std::vector<std::uint32_t> stripStarts_;  // per strip, where its pixels start in pixels_
-  std::vector<std::uint32_t> pixels_;       // pixel indices, strip by strip
+  PageArray<std::uint32_t> pixels_;         // pixel indices, strip by strip
 };
 
 }  // namespace graph3d
