@@ -70,9 +70,6 @@ bool SameBits(const TPoint3D& a, const TPoint3D& b) {
          std::bit_cast<std::uint64_t>(a.Z) == std::bit_cast<std::uint64_t>(b.Z);
 }
 
-// Below this many points a thread costs more than it saves.
-constexpr std::size_t kPointsPerThread = 8192;
-
 }  // namespace
 
 SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads)
@@ -84,7 +81,7 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
   for (const SurfaceGrid& grid : grids) {
     const std::size_t strips = EyeTriangles::Strips(grid);
     const std::size_t perStrip = grid.Points.size() / std::max<std::size_t>(strips, 1) + 1;
-    const std::size_t minStrips = kPointsPerThread / perStrip + 1;
+    const std::size_t minStrips = kCellPointsPerThread / perStrip + 1;
     const std::size_t chunks = ChunkCount(strips, threads, minStrips);
     while (others.size() + 1 < chunks)
       others.emplace_back(depth_.size(), 0.0f);

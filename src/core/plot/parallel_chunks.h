@@ -10,6 +10,11 @@
 
 namespace graph3d {
 
+// Below these amounts a thread costs more than it saves: points to project, and points whose
+// cells are rasterised, which take longer.
+inline constexpr std::size_t kPointsPerThread = 8192;
+inline constexpr std::size_t kCellPointsPerThread = 2048;
+
 // The threads a pass may use: 0 asks for one per core.
 inline int UsableThreads(int threads) {
   if (threads > 0) return threads;

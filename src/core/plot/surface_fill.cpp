@@ -31,9 +31,6 @@ Edge MakeEdge(const Point& p, const Point& q) {
   return {s.X, s.Y, e.X - s.X, e.Y - s.Y, swapped ? -1.0 : 1.0, false};
 }
 
-// Below this many points a thread costs more than it saves.
-constexpr std::size_t kPointsPerThread = 8192;
-
 // Pixels across a triangle's box beyond which the rows are bounded before testing.
 constexpr double kWideTriangle = 12.0;
 
@@ -144,7 +141,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     }
     const std::size_t perStrip =
         grid.Points.size() / std::max<std::size_t>(static_cast<std::size_t>(strips), 1) + 1;
-    const std::size_t minStrips = kPointsPerThread / perStrip + 1;
+    const std::size_t minStrips = kCellPointsPerThread / perStrip + 1;
     const std::size_t chunks = ChunkCount(static_cast<std::size_t>(strips), threads, minStrips);
     while (others.size() + 1 < chunks)
       others.emplace_back(nearest_.Key.size());
