@@ -242,18 +242,20 @@ const SurfacePointProjections::Known* SurfacePointProjections::Search(std::size_
                                         [](const TPoint3D& q, double y) { return q.Y < y; }) -
                        points);
   const Known* known = At(grid, curve, point, p);
-  if (known != nullptr) hint = {grid, curve, point};
+  if (known != nullptr) hint = {grid, curve, point, hint.Across};
   return known;
 }
 
 const SurfacePointProjections::Known* SurfacePointProjections::Find(TPoint3D p, Hint& hint) const {
   if (hint.Grid < grids_.size()) {
-    // Along a curve of constant x, then along one of constant y.
-    for (const auto& [curve, point] :
-         {std::pair{hint.Curve, hint.Point + 1}, std::pair{hint.Curve + 1, hint.Point}}) {
+    // Along the curve the last step followed first, then across it.
+    for (const bool across : {hint.Across, !hint.Across}) {
+      const int curve = hint.Curve + (across ? 1 : 0);
+      const int point = hint.Point + (across ? 0 : 1);
       if (const Known* known = At(hint.Grid, curve, point, p)) {
         hint.Curve = curve;
         hint.Point = point;
+        hint.Across = across;
         return known;
       }
     }

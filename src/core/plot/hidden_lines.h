@@ -79,6 +79,7 @@ class SurfacePointProjections {
     std::size_t Grid = 0;
     int Curve = 0;
     int Point = 0;
+    bool Across = false;  // the last step went to the next curve: a curve of constant y
   };
 
   // draw's view as the depth was built for it; `threads` as for a grid (0: one per core).
