@@ -493,19 +493,25 @@ TEST(MeshDivisions, StepIsTheGivenFractionOfTheDomain) {
   }
 }
 
-// Whatever the surface holds, building its depth never faults: a plane through the eye, and
-// points far beyond any image.
-TEST(SurfaceDepth, NeverFaults) {
-  TDraw3D draw;
+// The eye at center looking along the x axis, y to the right and z up, 125 pixels a unit, on
+// a white 750 x 500 image.
+void LookAlongX(TDraw3D& draw, TPoint3D center) {
   SetImageSize(draw, 750, 500);
   ClearImage(draw, 255, 255, 255);
-  draw.Center = {7, 0, 0};
+  draw.Center = center;
   draw.Normal = {1, 0, 0};
   draw.Basis[kAxisY][kPlaneU] = 1;
   draw.Basis[kAxisZ][kPlaneV] = 1;
   draw.ScaleX = draw.ScaleY = 125;
   draw.ShiftX = 375;
   draw.ShiftY = 250;
+}
+
+// Whatever the surface holds, building its depth never faults: a plane through the eye, and
+// points far beyond any image.
+TEST(SurfaceDepth, NeverFaults) {
+  TDraw3D draw;
+  LookAlongX(draw, {7, 0, 0});
   SurfaceGrid grid;
   TCurve curve{};
   const double huge = 1e300;
@@ -526,14 +532,7 @@ TEST(SurfaceDepth, NeverFaults) {
 // the bit, is not found, so the walk projects it itself.
 TEST(SurfacePointProjections, FindWhatProjectingGives) {
   TDraw3D draw;
-  SetImageSize(draw, 750, 500);
-  draw.Center = {7, 0.3, 1};
-  draw.Normal = {1, 0, 0};
-  draw.Basis[kAxisY][kPlaneU] = 1;
-  draw.Basis[kAxisZ][kPlaneV] = 1;
-  draw.ScaleX = draw.ScaleY = 125;
-  draw.ShiftX = 375;
-  draw.ShiftY = 250;
+  LookAlongX(draw, {7, 0.3, 1});
   // Two surfaces over x = 4 .. 8, the curve x = 7 on the eye's plane (each of its points
   // faults) and the last one behind the eye; the second surface's last curve is shorter.
   std::vector<SurfaceGrid> grids(2);
