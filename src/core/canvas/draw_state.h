@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "image_buffer.h"
@@ -14,6 +15,15 @@ struct TPoint3D {
   double Y = 0.0;
   double Z = 0.0;
 };
+
+// Bit for bit: what is kept for a value or a point stands for it only then (-0 is not 0, and a
+// not-a-number equals itself).
+inline bool SameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+inline bool SameBits(const TPoint3D& a, const TPoint3D& b) {
+  return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
+}
 
 // The view window's client area, and so the image every picture is drawn into.
 inline constexpr int kViewWidth = 750;

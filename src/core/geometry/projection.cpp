@@ -1,6 +1,5 @@
 #include "projection.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,13 +15,6 @@ long double ExactPixelX(const TDraw3D& draw, double u) {
 }
 long double ExactPixelY(const TDraw3D& draw, double v) {
   return draw.ShiftY - static_cast<long double>(draw.ScaleY) * v;
-}
-
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-bool SameBits(const TPoint3D& a, const TPoint3D& b) {
-  return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
 }
 
 }  // namespace

@@ -1,21 +1,16 @@
 #include "height_grid.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <string_view>
 
 namespace graph3d {
 namespace {
 
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 template <std::size_t N>
 bool SameBits(const std::array<double, N>& a, const std::array<double, N>& b) {
   for (std::size_t i = 0; i < N; ++i)
-    if (!SameBits(a[i], b[i])) return false;
+    if (!graph3d::SameBits(a[i], b[i])) return false;
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "hidden_lines.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -64,12 +63,6 @@ class VisiblePixelTarget {
   bool wrote_ = false;
 };
 
-bool SameBits(const TPoint3D& a, const TPoint3D& b) {
-  return std::bit_cast<std::uint64_t>(a.X) == std::bit_cast<std::uint64_t>(b.X) &&
-         std::bit_cast<std::uint64_t>(a.Y) == std::bit_cast<std::uint64_t>(b.Y) &&
-         std::bit_cast<std::uint64_t>(a.Z) == std::bit_cast<std::uint64_t>(b.Z);
-}
-
 }  // namespace
 
 SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads)
@@ -80,8 +73,7 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
   std::vector<PageArray<float>> others;  // the depths of the threads beside this one
   for (const SurfaceGrid& grid : grids) {
     const std::size_t strips = EyeTriangles::Strips(grid);
-    const std::size_t perStrip = grid.Points.size() / std::max<std::size_t>(strips, 1) + 1;
-    const std::size_t minStrips = kCellPointsPerThread / perStrip + 1;
+    const std::size_t minStrips = StripsPerThread(grid.Points.size(), strips);
     const std::size_t chunks = ChunkCount(strips, threads, minStrips);
     while (others.size() + 1 < chunks)
       others.emplace_back(depth_.size(), 0.0f);

@@ -15,6 +15,13 @@ namespace graph3d {
 inline constexpr std::size_t kPointsPerThread = 8192;
 inline constexpr std::size_t kCellPointsPerThread = 2048;
 
+// The fewest strips of cells worth a rasterising thread, in a grid of `points` points in
+// `strips` strips.
+inline std::size_t StripsPerThread(std::size_t points, std::size_t strips) {
+  const std::size_t pointsPerStrip = points / std::max<std::size_t>(strips, 1) + 1;
+  return kCellPointsPerThread / pointsPerStrip + 1;
+}
+
 // The threads a pass may use: 0 asks for one per core.
 inline int UsableThreads(int threads) {
   if (threads > 0) return threads;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -230,10 +229,6 @@ void DrawRunAxes(TDraw3D& draw, const PlotBounds& bounds, PlotHost& host,
 }
 
 enum class FamilyEnd { kCompleted, kError, kEnded };
-
-bool SameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 // Heights a walk takes rather than evaluating them again: the grid's, or the hidden-line
 // pre-pass's. Either gives what evaluating would: the same value, or the same error or fault.

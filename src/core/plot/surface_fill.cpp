@@ -139,9 +139,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       std::fill(stripOfId_.data() + first, stripOfId_.data() + end, strips_ + strip);
       first = end;
     }
-    const std::size_t perStrip =
-        grid.Points.size() / std::max<std::size_t>(static_cast<std::size_t>(strips), 1) + 1;
-    const std::size_t minStrips = kCellPointsPerThread / perStrip + 1;
+    const std::size_t minStrips =
+        StripsPerThread(grid.Points.size(), static_cast<std::size_t>(strips));
     const std::size_t chunks = ChunkCount(static_cast<std::size_t>(strips), threads, minStrips);
     while (others.size() + 1 < chunks)
       others.emplace_back(nearest_.Key.size());
