@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace graph3d {
 
@@ -14,6 +12,8 @@ namespace graph3d {
 // cells are rasterised, which take longer.
 inline constexpr std::size_t kPointsPerThread = 8192;
 inline constexpr std::size_t kCellPointsPerThread = 2048;
+// Pixels of a pass over the whole image.
+inline constexpr std::size_t kPixelsPerThread = 65536;
 
 // The fewest strips of cells worth a rasterising thread, in a grid of `points` points in
 // `strips` strips.
@@ -34,6 +34,12 @@ inline std::size_t ChunkCount(std::size_t count, int threads, std::size_t minChu
   return std::min(static_cast<std::size_t>(UsableThreads(threads)), most);
 }
 
+// Runs call(context, chunk) for every chunk in [0, chunks), chunk 0 on the calling thread, the
+// others on whichever is free first of the caller and the helper threads, which are started once
+// and then wait for the next pass: starting a thread costs as much as a small pass. Returns when
+// every chunk is done. Without helpers (none could be started) the caller runs them all.
+void RunChunks(std::size_t chunks, void (*call)(void*, std::size_t), void* context);
+
 // Calls work(chunk, begin, end) for consecutive chunks of [0, count), numbered from 0, on up to
 // `threads` threads (0: one per core), each chunk at least minChunk long unless there is only
 // one; the calling thread takes chunk 0. work must not throw.
@@ -44,22 +50,13 @@ void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& w
     work(std::size_t{0}, std::size_t{0}, count);
     return;
   }
-  const auto bound = [&](std::size_t chunk) { return count * chunk / chunks; };
-  std::vector<std::thread> helpers;
-  helpers.reserve(chunks - 1);
-  std::size_t started = 1;
-  try {
-    for (; started < chunks; ++started)
-      helpers.emplace_back([&work, chunk = started, begin = bound(started),
-                            end = bound(started + 1)] { work(chunk, begin, end); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the chunks not started are done here.
-  }
-  work(std::size_t{0}, std::size_t{0}, bound(1));
-  for (std::size_t chunk = started; chunk < chunks; ++chunk)
-    work(chunk, bound(chunk), bound(chunk + 1));
-  for (std::thread& helper : helpers)
-    helper.join();
+  const auto run = [&](std::size_t chunk) {
+    work(chunk, count * chunk / chunks, count * (chunk + 1) / chunks);
+  };
+  RunChunks(
+      chunks,
+      [](void* context, std::size_t chunk) { (*static_cast<decltype(run)*>(context))(chunk); },
+      const_cast<void*>(static_cast<const void*>(&run)));
 }
 
 }  // namespace graph3d
