@@ -118,6 +118,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       eye_(draw.Center),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
+      threads_(threads),
       nearest_(static_cast<std::size_t>(width_) * height_) {
   std::vector<Nearest> others;  // what the threads beside this one found
   // Ids run grid by grid, strip by strip, two per cell; 0 is none.
@@ -193,16 +194,37 @@ void SurfaceFill::Cover(Nearest& nearest, const EyeTriangles::Vertex& a,
 }
 
 void SurfaceFill::SortPixelsByStrip() {
-  stripStarts_.assign(static_cast<std::size_t>(strips_) + 1, 0);
-  for (const std::uint32_t id : nearest_.Id)
-    if (id != 0) ++stripStarts_[stripOfId_[id] + 1];
-  for (int strip = 0; strip < strips_; ++strip)
-    stripStarts_[strip + 1] += stripStarts_[strip];
-  pixels_ = PageArray<std::uint32_t>(stripStarts_[strips_]);
-  std::vector<std::uint32_t> next(stripStarts_.begin(), stripStarts_.end() - 1);
-  for (std::size_t at = 0; at < nearest_.Id.size(); ++at)
-    if (nearest_.Id[at] != 0)
-      pixels_[next[stripOfId_[nearest_.Id[at]]]++] = static_cast<std::uint32_t>(at);
+  // Each chunk of the image counts its pixels per strip; a strip's pixels then follow chunk by
+  // chunk, so that they stay in image order whatever the split.
+  const std::size_t pixels = nearest_.Id.size();
+  const std::size_t strips = static_cast<std::size_t>(strips_);
+  const std::size_t chunks = ChunkCount(pixels, threads_, kPixelsPerThread);
+  std::vector<std::vector<std::uint32_t>> next(chunks, std::vector<std::uint32_t>(strips, 0));
+  ForEachChunk(pixels, threads_, kPixelsPerThread,
+               [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+                 std::vector<std::uint32_t>& counts = next[chunk];
+                 for (std::size_t at = begin; at < end; ++at)
+                   if (const std::uint32_t id = nearest_.Id[at]; id != 0) ++counts[stripOfId_[id]];
+               });
+  stripStarts_.assign(strips + 1, 0);
+  std::uint32_t start = 0;
+  for (std::size_t strip = 0; strip < strips; ++strip) {
+    stripStarts_[strip] = start;
+    for (std::vector<std::uint32_t>& counts : next) {
+      const std::uint32_t count = counts[strip];
+      counts[strip] = start;
+      start += count;
+    }
+  }
+  stripStarts_[strips] = start;
+  pixels_ = PageArray<std::uint32_t>(start);
+  ForEachChunk(pixels, threads_, kPixelsPerThread,
+               [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+                 std::vector<std::uint32_t>& to = next[chunk];
+                 for (std::size_t at = begin; at < end; ++at)
+                   if (const std::uint32_t id = nearest_.Id[at]; id != 0)
+                     pixels_[to[stripOfId_[id]]++] = static_cast<std::uint32_t>(at);
+               });
   sorted_ = true;
 }
 
@@ -249,6 +271,12 @@ void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourSca
   const PaletteTable& colours = PaletteColours(scale.Colours);
   const int global = entry.FirstStrip + strip;
   int changedLeft = width_, changedTop = height_, changedRight = -1, changedBottom = -1;
+  // A strip's pixels come in image order: the row changes only now and then.
+  const auto width = static_cast<std::uint32_t>(width_);
+  int y = -1;
+  std::uint32_t rowStart = 0;
+  std::uint32_t rowEnd = 0;
+  std::uint8_t* row = nullptr;
   std::uint32_t litId = 0;
   double lighting = 1.0;
   for (std::uint32_t k = stripStarts_[global]; k < stripStarts_[global + 1]; ++k) {
@@ -271,9 +299,14 @@ void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourSca
       out[2] = colour.Blue;
       out[3] = 255;
     }
-    const int y = static_cast<int>(at / static_cast<std::uint32_t>(width_));
-    const int x = static_cast<int>(at % static_cast<std::uint32_t>(width_));
-    std::uint8_t* pixel = draw.Image.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+    if (at >= rowEnd) {
+      y = static_cast<int>(at / width);
+      rowStart = static_cast<std::uint32_t>(y) * width;
+      rowEnd = rowStart + width;
+      row = draw.Image.ScanLine(y);
+    }
+    const int x = static_cast<int>(at - rowStart);
+    std::uint8_t* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
     if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
     pixel[0] = colour.Blue;
     pixel[1] = colour.Green;

@@ -104,6 +104,7 @@ class SurfaceFill {
   TPoint3D eye_;  // for shading: the direction to the eye
   int width_ = 0;
   int height_ = 0;
+  int threads_ = 0;
   // Per pixel, kept between runs by the page blocks: a frame asks for the same again.
   Nearest nearest_;
   std::vector<GridEntry> grids_;
