@@ -35,9 +35,13 @@ void ImageBuffer::MarkChanged(int x1, int y1, int x2, int y2) {
                 std::min(std::max(x1, x2), width_ - 1), std::min(std::max(y1, y2), height_ - 1)};
   if (box.Left > box.Right || box.Top > box.Bottom) return;
   if (changedCount_ > 0) {
-    // Joined to the latest box when that adds few pixels that did not change: the next
-    // segment of a line, a short one nearby, anything inside a cleared image.
     Box& last = changed_[changedCount_ - 1];
+    // Inside the latest box already, as every segment is after a clear.
+    if (box.Left >= last.Left && box.Right <= last.Right && box.Top >= last.Top &&
+        box.Bottom <= last.Bottom)
+      return;
+    // Joined to the latest box when that adds few pixels that did not change: the next
+    // segment of a line, a short one nearby.
     const Box joined{std::min(last.Left, box.Left), std::min(last.Top, box.Top),
                      std::max(last.Right, box.Right), std::max(last.Bottom, box.Bottom)};
     if (Area(joined.Left, joined.Top, joined.Right, joined.Bottom) <=
