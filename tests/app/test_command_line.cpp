@@ -67,6 +67,23 @@ Outcome RunWith(const std::vector<std::string>& options) {
   return run;
 }
 
+// The run with --render path before the options.
+Outcome RenderTo(const QString& path, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments = {"--render", path.toStdString()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return RunWith(arguments);
+}
+
+// A refused command line: exit status 2, exactly the text, and no picture left behind.
+void ExpectRefused(const QString& path, const std::vector<std::string>& options,
+                   const std::string& errors) {
+  QFile::remove(path);
+  const Outcome run = RenderTo(path, options);
+  EXPECT_EQ(run.status, kExitBadCommand);
+  EXPECT_EQ(run.errors, errors);
+  EXPECT_FALSE(QFile::exists(path));
+}
+
 // Standard error's first line, which holds the exact text a box would show.
 std::string FirstLine(const std::string& text) {
   const std::size_t end = text.find('\n');
@@ -174,9 +191,7 @@ TEST(CommandLine, WritesThePictureTheCoreDraws) {
   for (const RenderCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = folder.filePath(QString(c.name) + ".png");
-    std::vector<std::string> options = {"--render", path.toStdString()};
-    options.insert(options.end(), c.options.begin(), c.options.end());
-    const Outcome run = RunWith(options);
+    const Outcome run = RenderTo(path, c.options);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(FirstLine(run.errors), c.errors);
     EXPECT_EQ(run.out, "");
@@ -292,9 +307,7 @@ TEST(CommandLine, MeshAndHiddenLines) {
   const QString path = folder.filePath("mesh.png");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.front() + " " + c.options.back());
-    std::vector<std::string> options = {"--render", path.toStdString()};
-    options.insert(options.end(), c.options.begin(), c.options.end());
-    const Outcome run = RunWith(options);
+    const Outcome run = RenderTo(path, c.options);
     EXPECT_EQ(run.status, kExitDrawn);
     EXPECT_EQ(run.errors, "");
 
@@ -313,12 +326,9 @@ TEST(CommandLine, MeshAndHiddenLines) {
   const char* refused[] = {"0", "801", "4000", "-3", "1.5", "abc", "", "+5", " 40", "40x"};
   for (const char* mesh : refused) {
     SCOPED_TRACE(mesh);
-    QFile::remove(path);
-    const Outcome run = RunWith({"--render", path.toStdString(), "--mesh", mesh});
-    EXPECT_EQ(run.status, kExitBadCommand);
-    EXPECT_EQ(run.errors, std::string("graph3d: --mesh takes a whole number from 1 to 800, not '") +
-                              mesh + "'\nTry --help.\n");
-    EXPECT_FALSE(QFile::exists(path));
+    ExpectRefused(path, {"--mesh", mesh},
+                  std::string("graph3d: --mesh takes a whole number from 1 to 800, not '") + mesh +
+                      "'\nTry --help.\n");
   }
   EXPECT_EQ(RunWith({"--render", path.toStdString(), "--hidden-lines=yes"}).status,
             kExitBadCommand);
@@ -368,9 +378,7 @@ TEST(CommandLine, AlsoAddsFunctionsInOrder) {
   const QString path = folder.filePath("also.png");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> options = {"--render", path.toStdString()};
-    options.insert(options.end(), c.options.begin(), c.options.end());
-    const Outcome run = RunWith(options);
+    const Outcome run = RenderTo(path, c.options);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.errors, c.errors);
 
@@ -389,17 +397,13 @@ TEST(CommandLine, AlsoAddsFunctionsInOrder) {
                                           ->Image));
   }
 
-  std::vector<std::string> eight = {"--render", path.toStdString()};
+  std::vector<std::string> eight;
   for (int k = 0; k < 8; ++k) {
     eight.push_back("--also");
     eight.push_back(std::to_string(k));
   }
-  QFile::remove(path);
-  const Outcome refused = RunWith(eight);
-  EXPECT_EQ(refused.status, kExitBadCommand);
-  EXPECT_EQ(refused.errors,
-            "graph3d: at most 7 --also functions (8 functions in all), not 8\nTry --help.\n");
-  EXPECT_FALSE(QFile::exists(path));
+  ExpectRefused(path, eight,
+                "graph3d: at most 7 --also functions (8 functions in all), not 8\nTry --help.\n");
   EXPECT_EQ(RunWith({"--render", path.toStdString(), "--also"}).status, kExitBadCommand);
 }
 
@@ -435,9 +439,7 @@ TEST(CommandLine, SizeAndProjection) {
   const QString path = folder.filePath("sized.png");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> options = {"--render", path.toStdString()};
-    options.insert(options.end(), c.options.begin(), c.options.end());
-    const Outcome run = RunWith(options);
+    const Outcome run = RenderTo(path, c.options);
     EXPECT_EQ(run.status, kExitDrawn);
     EXPECT_EQ(run.errors, "");
 
@@ -462,22 +464,16 @@ TEST(CommandLine, SizeAndProjection) {
                                 "750x500x2", "-750x500", "750.5x500", "abc",  ""};
   for (const char* size : refusedSizes) {
     SCOPED_TRACE(size);
-    QFile::remove(path);
-    const Outcome run = RunWith({"--render", path.toStdString(), "--size", size});
-    EXPECT_EQ(run.status, kExitBadCommand);
-    EXPECT_EQ(run.errors,
-              std::string("graph3d: --size takes <width>x<height>, each a whole number from 16 "
-                          "to 8192, not '") +
-                  size + "'\nTry --help.\n");
-    EXPECT_FALSE(QFile::exists(path));
+    ExpectRefused(path, {"--size", size},
+                  std::string("graph3d: --size takes <width>x<height>, each a whole number from 16 "
+                              "to 8192, not '") +
+                      size + "'\nTry --help.\n");
   }
   for (const char* projection : {"perspective", "Parallel", ""}) {
     SCOPED_TRACE(projection);
-    const Outcome run = RunWith({"--render", path.toStdString(), "--projection", projection});
-    EXPECT_EQ(run.status, kExitBadCommand);
-    EXPECT_EQ(run.errors, std::string("graph3d: --projection takes central or parallel, not '") +
-                              projection + "'\nTry --help.\n");
-    EXPECT_FALSE(QFile::exists(path));
+    ExpectRefused(path, {"--projection", projection},
+                  std::string("graph3d: --projection takes central or parallel, not '") +
+                      projection + "'\nTry --help.\n");
   }
 }
 
@@ -508,9 +504,7 @@ TEST(CommandLine, StylePaletteAndShade) {
   const QString path = folder.filePath("surface.png");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.front() + " " + c.options.back());
-    std::vector<std::string> options = {"--render", path.toStdString()};
-    options.insert(options.end(), c.options.begin(), c.options.end());
-    const Outcome run = RunWith(options);
+    const Outcome run = RenderTo(path, c.options);
     EXPECT_EQ(run.status, kExitDrawn);
     EXPECT_EQ(run.errors, "");
 
@@ -541,12 +535,9 @@ TEST(CommandLine, StylePaletteAndShade) {
   };
   for (const Refusal& r : refused) {
     SCOPED_TRACE(std::string(r.option) + " " + r.value);
-    QFile::remove(path);
-    const Outcome run = RunWith({"--render", path.toStdString(), r.option, r.value});
-    EXPECT_EQ(run.status, kExitBadCommand);
-    EXPECT_EQ(run.errors, std::string("graph3d: unknown ") + r.option + " '" + r.value +
-                              "': choose " + r.choices + "\nTry --help.\n");
-    EXPECT_FALSE(QFile::exists(path));
+    ExpectRefused(path, {r.option, r.value},
+                  std::string("graph3d: unknown ") + r.option + " '" + r.value + "': choose " +
+                      r.choices + "\nTry --help.\n");
   }
   EXPECT_EQ(RunWith({"--render", path.toStdString(), "--shade=yes"}).status, kExitBadCommand);
 }
