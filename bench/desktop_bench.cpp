@@ -59,14 +59,31 @@ class PaintCounter final : public QObject {
   }
 };
 
-void BM_DesktopStartToPicture(benchmark::State& state) {
+// The program's two windows, shown as after start-up.
+struct ShownWindows {
   QuietPlatform platform;
-  TControl_Panel panel(platform);
-  QWidget& view = panel.Draw3D();
-  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
+  TControl_Panel panel{platform};
+  ViewWindow& view{panel.Draw3D()};
+
+  // False, the benchmark skipped, when they could not be shown.
+  bool Shown(benchmark::State& state) {
+    if (QTest::qWaitForWindowExposed(&view) && QTest::qWaitForWindowExposed(&panel)) return true;
     state.SkipWithError("the windows were not shown");
-    return;
+    return false;
   }
+  // True, the benchmark failed with its text, when the run showed a box.
+  bool ShowedABox(benchmark::State& state) const {
+    if (platform.boxes.empty()) return false;
+    state.SkipWithError(platform.boxes.front().c_str());
+    return true;
+  }
+};
+
+void BM_DesktopStartToPicture(benchmark::State& state) {
+  ShownWindows windows;
+  if (!windows.Shown(state)) return;
+  TControl_Panel& panel = windows.panel;
+  QWidget& view = windows.view;
   QCoreApplication::processEvents();
   auto* start = panel.findChild<QPushButton*>(QStringLiteral("Start_Button"));
   if (start == nullptr) {
@@ -80,9 +97,8 @@ void BM_DesktopStartToPicture(benchmark::State& state) {
     QTest::mouseClick(start, Qt::LeftButton);
     ++runs;
   }
-  if (!platform.boxes.empty()) {
-    state.SkipWithError(platform.boxes.front().c_str());
-  } else if (paints.count != kRepaintsPerRun * runs) {
+  if (windows.ShowedABox(state)) return;
+  if (paints.count != kRepaintsPerRun * runs) {
     state.SkipWithError("the run did not repaint once per curve");
   }
 }
@@ -101,13 +117,10 @@ constexpr char kLongFunction[] =
 // zero timer draws the frame (a whole render) and repaints it. The pointer swings over 40
 // pixels, 16 degrees, away from the angles that fault.
 void DragFrames(benchmark::State& state, const char* function) {
-  QuietPlatform platform;
-  TControl_Panel panel(platform);
-  ViewWindow& view = panel.Draw3D();
-  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
-    state.SkipWithError("the windows were not shown");
-    return;
-  }
+  ShownWindows windows;
+  if (!windows.Shown(state)) return;
+  TControl_Panel& panel = windows.panel;
+  ViewWindow& view = windows.view;
   if (function != nullptr)
     panel.findChild<QLineEdit*>(QStringLiteral("EditRov"))->setText(QString::fromUtf8(function));
   QCoreApplication::processEvents();
@@ -123,9 +136,8 @@ void DragFrames(benchmark::State& state, const char* function) {
       QCoreApplication::processEvents();
   }
   QTest::mouseRelease(&view, Qt::LeftButton, {}, press);
-  if (!platform.boxes.empty()) {
-    state.SkipWithError(platform.boxes.front().c_str());
-  } else if (paints.count != frames) {
+  if (windows.ShowedABox(state)) return;
+  if (paints.count != frames) {
     state.SkipWithError("not one repaint per frame");
   } else if (view.windowTitle() != QStringLiteral("Central Projection of z=f(x,y)")) {
     state.SkipWithError(view.windowTitle().toStdString().c_str());
@@ -135,13 +147,10 @@ void DragFrames(benchmark::State& state, const char* function) {
 // One resize frame at 1920 x 1080: the window's height changes by a pixel, so the top edge is
 // derived again and a whole render at the new size is drawn and repainted.
 void BM_ResizeFrame1080(benchmark::State& state) {
-  QuietPlatform platform;
-  TControl_Panel panel(platform);
-  ViewWindow& view = panel.Draw3D();
-  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
-    state.SkipWithError("the windows were not shown");
-    return;
-  }
+  ShownWindows windows;
+  if (!windows.Shown(state)) return;
+  TControl_Panel& panel = windows.panel;
+  ViewWindow& view = windows.view;
   // A picture on screen, so that a resize draws a frame.
   QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("Start_Button")), Qt::LeftButton);
   view.resize(1920, 1080);
@@ -156,9 +165,8 @@ void BM_ResizeFrame1080(benchmark::State& state) {
     while (view.Live().FramePending())
       QCoreApplication::processEvents();
   }
-  if (!platform.boxes.empty()) {
-    state.SkipWithError(platform.boxes.front().c_str());
-  } else if (view.Draw().Image.Width() != 1920 || paints.count < frames) {
+  if (windows.ShowedABox(state)) return;
+  if (view.Draw().Image.Width() != 1920 || paints.count < frames) {
     state.SkipWithError("the frames did not follow the window's size");
   }
 }
@@ -176,13 +184,10 @@ void BM_DragFrameLong(benchmark::State& state) {
 // the parameter changed) and repaints it. The default panel with a parameter in its function;
 // the slider swings over 40 steps, k from 0 to 4.
 void BM_SliderFrame(benchmark::State& state) {
-  QuietPlatform platform;
-  TControl_Panel panel(platform);
-  ViewWindow& view = panel.Draw3D();
-  if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(&panel)) {
-    state.SkipWithError("the windows were not shown");
-    return;
-  }
+  ShownWindows windows;
+  if (!windows.Shown(state)) return;
+  TControl_Panel& panel = windows.panel;
+  ViewWindow& view = windows.view;
   panel.findChild<QLineEdit*>(QStringLiteral("EditRov"))
       ->setText(QStringLiteral("k*exp(-x^2-y^2)"));
   ParametersWindow& window = view.ShowParameters();
@@ -201,9 +206,8 @@ void BM_SliderFrame(benchmark::State& state) {
     while (view.Live().FramePending())
       QCoreApplication::processEvents();
   }
-  if (!platform.boxes.empty()) {
-    state.SkipWithError(platform.boxes.front().c_str());
-  } else if (paints.count != frames) {
+  if (windows.ShowedABox(state)) return;
+  if (paints.count != frames) {
     state.SkipWithError("not one repaint per frame");
   }
 }
