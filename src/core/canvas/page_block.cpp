@@ -17,8 +17,10 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Half a huge page: a block this large fills most of one.
 constexpr std::size_t kHugeEnough = kHugePage / 2;
 // Smaller blocks are kept too, down to this size: the allocator gives such a block's pages back
-// to the system when it is freed, and the next frame would fault them in again.
-constexpr std::size_t kKeptEnough = std::size_t{1} << 18;
+// to the system when it is freed, and the next frame would fault them in again. A helper
+// thread's allocator trims its heap even below the usual threshold: a chunk's vertices at mesh
+// 80 (a tenth of a megabyte) cost four functions some 260 faults a frame.
+constexpr std::size_t kKeptEnough = std::size_t{1} << 16;
 
 // Blocks given up, for the next that fits; each is kHugePage aligned, its capacity a multiple.
 constexpr std::size_t kMaxKeptBlocks = 24;
