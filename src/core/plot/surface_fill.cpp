@@ -39,6 +39,14 @@ constexpr double kWideTriangle = 12.0;
 template <class Point, class Visit>
 void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width, int height,
                        Visit&& visit) {
+  // Most cells of a fine mesh hold no pixel centre at all: done before the edges are set up.
+  const double top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
+  const double bottom =
+      std::min(static_cast<double>(height - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
+  const double left = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));
+  const double right =
+      std::min(static_cast<double>(width - 1), std::floor(std::max({a.X, b.X, c.X})));
+  if (!(top <= bottom) || !(left <= right)) return;
   Edge edges[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};  // opposite a, b, c
   const double area = edges[2].At(c.X, c.Y);
   if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return;  // edge-on: covers nothing
@@ -51,13 +59,6 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width
     edge.TopLeft = dy < 0.0 || (dy == 0.0 && dx > 0.0);
   }
   const double perArea = 1.0 / std::fabs(area);
-  const double top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
-  const double bottom =
-      std::min(static_cast<double>(height - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
-  const double left = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));
-  const double right =
-      std::min(static_cast<double>(width - 1), std::floor(std::max({a.X, b.X, c.X})));
-  if (!(top <= bottom) || !(left <= right)) return;
   // A small triangle's box is cheaper to test whole than to bound row by row.
   const bool wide = right - left > kWideTriangle;
   for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
