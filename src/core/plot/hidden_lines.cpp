@@ -70,15 +70,17 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
-  std::vector<PageArray<float>> others;  // the depths of the threads beside this one
+  // The depths of the threads beside this one, each made and cleared by its own thread.
+  std::vector<PageArray<float>> others;
   for (const SurfaceGrid& grid : grids) {
     const std::size_t strips = EyeTriangles::Strips(grid);
     const std::size_t minStrips = StripsPerThread(grid.Points.size(), strips);
     const std::size_t chunks = ChunkCount(strips, threads, minStrips);
-    while (others.size() + 1 < chunks)
-      others.emplace_back(depth_.size(), 0.0f);
+    if (others.size() + 1 < chunks) others.resize(chunks - 1);
     ForEachChunk(
         strips, threads, minStrips, [&](std::size_t chunk, std::size_t first, std::size_t end) {
+          if (chunk > 0 && others[chunk - 1].size() == 0)
+            others[chunk - 1] = PageArray<float>(depth_.size(), 0.0f);
           float* depths = chunk == 0 ? Depths() : others[chunk - 1].data();
           triangles_.EachTriangle(grid, first, end,
                                   [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
@@ -88,9 +90,12 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
   }
   // The nearest is the nearest whichever thread found it.
   float* depths = Depths();
-  for (const PageArray<float>& other : others)
-    for (std::size_t k = 0; k < depth_.size(); ++k)
-      depths[k] = std::max(depths[k], other[k]);
+  ForEachChunk(depth_.size(), threads, kPixelsPerThread,
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 for (const PageArray<float>& other : others)
+                   for (std::size_t k = begin; k < std::min(end, other.size()); ++k)
+                     depths[k] = std::max(depths[k], other[k]);
+               });
 }
 
 double SurfaceDepth::Key(TPoint3D p) const {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 
 #include "parallel_chunks.h"
 
@@ -121,7 +122,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       height_(draw.Image.Height()),
       threads_(threads),
       nearest_(static_cast<std::size_t>(width_) * height_) {
-  std::vector<Nearest> others;  // what the threads beside this one found
+  // What the threads beside this one found, each made and cleared by its own thread.
+  std::vector<std::unique_ptr<Nearest>> others;
   // Ids run grid by grid, strip by strip, two per cell; 0 is none.
   std::size_t ids = 1;
   for (const SurfaceGrid& grid : grids)
@@ -144,11 +146,12 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     const std::size_t minStrips =
         StripsPerThread(grid.Points.size(), static_cast<std::size_t>(strips));
     const std::size_t chunks = ChunkCount(static_cast<std::size_t>(strips), threads, minStrips);
-    while (others.size() + 1 < chunks)
-      others.emplace_back(nearest_.Key.size());
+    if (others.size() + 1 < chunks) others.resize(chunks - 1);
     ForEachChunk(static_cast<std::size_t>(strips), threads, minStrips,
                  [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
-                   Nearest& nearest = chunk == 0 ? nearest_ : others[chunk - 1];
+                   if (chunk > 0 && !others[chunk - 1])
+                     others[chunk - 1] = std::make_unique<Nearest>(nearest_.Key.size());
+                   Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
                    triangles_.EachTriangle(
                        grid, firstStrip, endStrip,
                        [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
@@ -163,18 +166,22 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     grids_.push_back(std::move(entry));
   }
   // A nearer key wins; of equal keys, the smaller id, which one thread would have met first.
-  for (const Nearest& other : others) {
-    for (std::size_t at = 0; at < nearest_.Key.size(); ++at) {
-      const std::uint32_t id = other.Id[at];
-      if (id == 0) continue;
-      if (other.Key[at] > nearest_.Key[at] ||
-          (other.Key[at] == nearest_.Key[at] && id < nearest_.Id[at])) {
-        nearest_.Key[at] = other.Key[at];
-        nearest_.Id[at] = id;
-        nearest_.Seen[at] = other.Seen[at];
-      }
-    }
-  }
+  ForEachChunk(nearest_.Key.size(), threads, kPixelsPerThread,
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 for (const std::unique_ptr<Nearest>& other : others) {
+                   if (!other) continue;
+                   for (std::size_t at = begin; at < end; ++at) {
+                     const std::uint32_t id = other->Id[at];
+                     if (id == 0) continue;
+                     if (other->Key[at] > nearest_.Key[at] ||
+                         (other->Key[at] == nearest_.Key[at] && id < nearest_.Id[at])) {
+                       nearest_.Key[at] = other->Key[at];
+                       nearest_.Id[at] = id;
+                       nearest_.Seen[at] = other->Seen[at];
+                     }
+                   }
+                 }
+               });
 }
 
 void SurfaceFill::Cover(Nearest& nearest, const EyeTriangles::Vertex& a,
