@@ -13,10 +13,10 @@ namespace {
 // A test may ask for more threads than there are cores; beyond this many the chunks wait.
 constexpr std::size_t kMostHelpers = 63;
 
-// About a tenth of a millisecond of looking for work before a helper sleeps.
+// Looks for work before a helper sleeps: about a tenth of a millisecond here.
 constexpr int kLooksBeforeSleep = 4000;
 
-inline void Pause() {
+void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #else

@@ -50,13 +50,13 @@ void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& w
     work(std::size_t{0}, std::size_t{0}, count);
     return;
   }
-  const auto run = [&](std::size_t chunk) {
+  auto run = [&](std::size_t chunk) {
     work(chunk, count * chunk / chunks, count * (chunk + 1) / chunks);
   };
   RunChunks(
       chunks,
       [](void* context, std::size_t chunk) { (*static_cast<decltype(run)*>(context))(chunk); },
-      const_cast<void*>(static_cast<const void*>(&run)));
+      &run);
 }
 
 }  // namespace graph3d
