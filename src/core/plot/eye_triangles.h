@@ -12,6 +12,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -35,6 +36,21 @@ struct SurfaceGrid {
     return &Points[Starts[curve] + point];
   }
 };
+
+// The pixels whose centres lie in a triangle's box, within a width x height image: its first and
+// last rows and columns. False when there are none, as for most cells of a fine mesh.
+struct CentreBox {
+  double Top, Bottom, Left, Right;
+};
+template <class Point>
+bool CentresInBox(const Point& a, const Point& b, const Point& c, int width, int height,
+                  CentreBox& box) {
+  box.Top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
+  box.Bottom = std::min(static_cast<double>(height - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
+  box.Left = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));
+  box.Right = std::min(static_cast<double>(width - 1), std::floor(std::max({a.X, b.X, c.X})));
+  return box.Top <= box.Bottom && box.Left <= box.Right;
+}
 
 class EyeTriangles {
  public:

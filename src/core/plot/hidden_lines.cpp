@@ -119,14 +119,13 @@ bool SurfaceDepth::Hides(TPoint3D p) const {
 
 void SurfaceDepth::FillTriangle(float* depths, const EyeTriangles::Vertex& a,
                                 const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c) {
-  // Most cells of a fine mesh hold no pixel centre at all: done before any division.
-  const double top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
-  const double bottom =
-      std::min(static_cast<double>(height_ - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
-  const double left0 = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));
-  const double right0 =
-      std::min(static_cast<double>(width_ - 1), std::floor(std::max({a.X, b.X, c.X})));
-  if (!(top <= bottom) || !(left0 <= right0)) return;
+  // Before any division: most cells of a fine mesh hold no pixel centre.
+  CentreBox box;
+  if (!CentresInBox(a, b, c, width_, height_, box)) return;
+  const double top = box.Top;
+  const double bottom = box.Bottom;
+  const double left0 = box.Left;
+  const double right0 = box.Right;
   const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
   // Edge-on (or not finite): it covers nothing.
   if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;

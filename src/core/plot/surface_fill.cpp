@@ -40,14 +40,13 @@ constexpr double kWideTriangle = 12.0;
 template <class Point, class Visit>
 void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width, int height,
                        Visit&& visit) {
-  // Most cells of a fine mesh hold no pixel centre at all: done before the edges are set up.
-  const double top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
-  const double bottom =
-      std::min(static_cast<double>(height - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
-  const double left = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));
-  const double right =
-      std::min(static_cast<double>(width - 1), std::floor(std::max({a.X, b.X, c.X})));
-  if (!(top <= bottom) || !(left <= right)) return;
+  // Before the edges are set up: most cells of a fine mesh hold no pixel centre.
+  CentreBox box;
+  if (!CentresInBox(a, b, c, width, height, box)) return;
+  const double top = box.Top;
+  const double bottom = box.Bottom;
+  const double left = box.Left;
+  const double right = box.Right;
   Edge edges[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};  // opposite a, b, c
   const double area = edges[2].At(c.X, c.Y);
   if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return;  // edge-on: covers nothing
