@@ -122,10 +122,6 @@ void SurfaceDepth::FillTriangle(float* depths, const EyeTriangles::Vertex& a,
   // Before any division: most cells of a fine mesh hold no pixel centre.
   CentreBox box;
   if (!CentresInBox(a, b, c, width_, height_, box)) return;
-  const double top = box.Top;
-  const double bottom = box.Bottom;
-  const double left0 = box.Left;
-  const double right0 = box.Right;
   const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
   // Edge-on (or not finite): it covers nothing.
   if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
@@ -157,9 +153,9 @@ void SurfaceDepth::FillTriangle(float* depths, const EyeTriangles::Vertex& a,
     edges[k].RestPerRow = q.X - p.X;
   }
 
-  for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
-    double left = left0;
-    double right = right0;
+  for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
+    double left = box.Left;
+    double right = box.Right;
     bool empty = false;
     for (const Edge& edge : edges) {
       const double rest = edge.Rest + edge.RestPerRow * y;

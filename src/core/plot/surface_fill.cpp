@@ -43,10 +43,6 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width
   // Before the edges are set up: most cells of a fine mesh hold no pixel centre.
   CentreBox box;
   if (!CentresInBox(a, b, c, width, height, box)) return;
-  const double top = box.Top;
-  const double bottom = box.Bottom;
-  const double left = box.Left;
-  const double right = box.Right;
   Edge edges[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};  // opposite a, b, c
   const double area = edges[2].At(c.X, c.Y);
   if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return;  // edge-on: covers nothing
@@ -60,12 +56,12 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width
   }
   const double perArea = 1.0 / std::fabs(area);
   // A small triangle's box is cheaper to test whole than to bound row by row.
-  const bool wide = right - left > kWideTriangle;
-  for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) {
+  const bool wide = box.Right - box.Left > kWideTriangle;
+  for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
     // Where each edge crosses the row, a pixel wide on either side: beyond that a centre is
     // outside by more than rounding can hide, so only the pixels between are tested.
-    double rowLeft = left;
-    double rowRight = right;
+    double rowLeft = box.Left;
+    double rowRight = box.Right;
     for (const Edge& edge : edges) {
       if (!wide) break;
       const double slope = -edge.Sign * edge.DeltaY;  // of At in x
