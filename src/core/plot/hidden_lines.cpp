@@ -88,7 +88,9 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
                                       EyeTriangles::Place) { FillTriangle(depths, a, b, c); });
         });
   }
-  // The nearest is the nearest whichever thread found it.
+  // The nearest is the nearest whichever thread found it. With one thread there is nothing to
+  // merge, and no helper to wake.
+  if (others.empty()) return;
   float* depths = Depths();
   ForEachChunk(depth_.size(), threads, kPixelsPerThread,
                [&](std::size_t, std::size_t begin, std::size_t end) {

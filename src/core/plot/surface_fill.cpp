@@ -161,6 +161,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     grids_.push_back(std::move(entry));
   }
   // A nearer key wins; of equal keys, the smaller id, which one thread would have met first.
+  if (others.empty()) return;
   ForEachChunk(nearest_.Key.size(), threads, kPixelsPerThread,
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  for (const std::unique_ptr<Nearest>& other : others) {
