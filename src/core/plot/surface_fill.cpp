@@ -221,7 +221,10 @@ void SurfaceFill::SortPixelsByStrip() {
     }
   }
   stripStarts_[strips] = start;
-  pixels_ = PageArray<std::uint32_t>(start);
+  // Room for every pixel, whatever the surface covers: a block that large lies on huge pages, one
+  // fault where the pixels alone would take one a page, and a frame finds it kept whatever it
+  // covers.
+  pixels_ = PageArray<std::uint32_t>(pixels);
   ForEachChunk(pixels, threads_, kPixelsPerThread,
                [&](std::size_t chunk, std::size_t begin, std::size_t end) {
                  std::vector<std::uint32_t>& to = next[chunk];
