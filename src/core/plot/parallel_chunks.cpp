@@ -44,13 +44,8 @@ class Helpers {
     pass.Call(pass.Context, 0);
     lock.lock();
     // What no helper has taken yet, the caller takes itself.
-    while (pass.Next < pass.Chunks) {
-      const std::size_t chunk = Take(pass);
-      lock.unlock();
-      pass.Call(pass.Context, chunk);
-      lock.lock();
-      ++pass.Done;
-    }
+    while (pass.Next < pass.Chunks)
+      RunNext(lock, pass);
     finished_.wait(lock, [&] { return pass.Done == pass.Chunks - 1; });
   }
 
@@ -87,14 +82,18 @@ class Helpers {
         lock.lock();
       }
       wake_.wait(lock, [&] { return !passes_.empty(); });
-      Pass& pass = *passes_.front();
-      const std::size_t chunk = Take(pass);
-      lock.unlock();
-      pass.Call(pass.Context, chunk);
-      lock.lock();
-      // The pass belongs to its caller, which may leave as soon as this count is complete.
-      if (++pass.Done == pass.Chunks - 1) finished_.notify_all();
+      RunNext(lock, *passes_.front());
     }
+  }
+
+  // Runs the pass's next chunk with the lock let go; held before and after.
+  void RunNext(std::unique_lock<std::mutex>& lock, Pass& pass) {
+    const std::size_t chunk = Take(pass);
+    lock.unlock();
+    pass.Call(pass.Context, chunk);
+    lock.lock();
+    // The pass belongs to its caller, which may leave as soon as this count is complete.
+    if (++pass.Done == pass.Chunks - 1) finished_.notify_all();
   }
 
   std::mutex mutex_;
@@ -110,11 +109,11 @@ class Helpers {
 void RunChunks(std::size_t chunks, void (*call)(void*, std::size_t), void* context) {
   // Never destroyed: the helpers wait for work until the program ends.
   static Helpers& helpers = *new Helpers;
-  Pass pass{call, context, chunks};
   if (chunks <= 1) {
     if (chunks == 1) call(context, 0);
     return;
   }
+  Pass pass{call, context, chunks};
   helpers.Run(pass);
 }
 
