@@ -70,7 +70,8 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
-  // The depths of the threads beside this one, each made and cleared by its own thread.
+  // The depths of the threads beside this one, each made and cleared by its own thread: every
+  // chunk runs, so each is made.
   std::vector<PageArray<float>> others;
   for (const SurfaceGrid& grid : grids) {
     const std::size_t strips = EyeTriangles::Strips(grid);
@@ -95,7 +96,7 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
   ForEachChunk(depth_.size(), threads, kPixelsPerThread,
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  for (const PageArray<float>& other : others)
-                   for (std::size_t k = begin; k < std::min(end, other.size()); ++k)
+                   for (std::size_t k = begin; k < end; ++k)
                      depths[k] = std::max(depths[k], other[k]);
                });
 }

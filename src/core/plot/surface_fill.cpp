@@ -117,7 +117,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       height_(draw.Image.Height()),
       threads_(threads),
       nearest_(static_cast<std::size_t>(width_) * height_) {
-  // What the threads beside this one found, each made and cleared by its own thread.
+  // What the threads beside this one found, each made and cleared by its own thread: every
+  // chunk runs, so each is made.
   std::vector<std::unique_ptr<Nearest>> others;
   // Ids run grid by grid, strip by strip, two per cell; 0 is none.
   std::size_t ids = 1;
@@ -165,7 +166,6 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
   ForEachChunk(nearest_.Key.size(), threads, kPixelsPerThread,
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  for (const std::unique_ptr<Nearest>& other : others) {
-                   if (!other) continue;
                    for (std::size_t at = begin; at < end; ++at) {
                      const std::uint32_t id = other->Id[at];
                      if (id == 0) continue;
