@@ -261,8 +261,9 @@ TEST(AnimationOnTheCommandLine, ReducedFramesStayCloseToThePng) {
       for (int x = 0; x < exact.width(); ++x) {
         const QRgb want = exact.pixel(x, y);
         const QRgb got = frame.pixel(x, y);
-        if (want == qRgb(255, 255, 255) || want == qRgb(0, 0, 0))
+        if (want == qRgb(255, 255, 255) || want == qRgb(0, 0, 0)) {
           ASSERT_EQ(got, want) << x << ", " << y;
+        }
         const int differences[] = {std::abs(qRed(want) - qRed(got)),
                                    std::abs(qGreen(want) - qGreen(got)),
                                    std::abs(qBlue(want) - qBlue(got))};
