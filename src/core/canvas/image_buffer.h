@@ -44,6 +44,14 @@ class ImageBuffer {
   void MarkChanged(int x1, int y1, int x2, int y2);
   // The pixels marked since the last call, as a few boxes that may overlap; then none.
   std::vector<PixelRect> TakeChanged();
+  // Whether the latest box is the whole image, as after a clear: marking anything more changes
+  // nothing.
+  bool WholeChanged() const {
+    if (changedCount_ == 0) return false;
+    const Box& last = changed_[changedCount_ - 1];
+    return last.Left == 0 && last.Top == 0 && last.Right == width_ - 1 &&
+           last.Bottom == height_ - 1;
+  }
 
  private:
   // Edges included.

@@ -1,8 +1,10 @@
 #include "hidden_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "float_fault.h"
@@ -18,28 +20,63 @@ namespace {
 // be nearer than the line.
 constexpr double kSlopeTolerance = 1.0;
 
-// The image as a target that keeps a pixel only where the segment is not behind the surface,
-// and notes the runs of kept pixels by their place along the walk.
-class VisiblePixelTarget {
+// Where a segment's visible pixels go: the image, in the pen.
+class ImagePixels {
  public:
   struct RowRef {
     std::uint8_t* Pixels;
     std::int32_t Y;
   };
-
-  VisiblePixelTarget(TDraw3D& draw, const SurfaceDepth& depth, double startKey, double keyStep,
-                     std::vector<std::int32_t>* runs)
-      : draw_(draw), depth_(depth), startKey_(startKey), keyStep_(keyStep), runs_(runs) {}
-
+  ImagePixels(TDraw3D& draw, RgbColour pen) : draw_(draw), pen_(pen) {}
   RowRef Row(std::int32_t y) { return {draw_.Image.ScanLine(y), y}; }
+  void Write(RowRef row, std::int32_t x) {
+    std::uint8_t* pixel = row.Pixels + 3 * static_cast<std::ptrdiff_t>(x);
+    pixel[0] = pen_.Blue;
+    pixel[1] = pen_.Green;
+    pixel[2] = pen_.Red;
+  }
+
+ private:
+  TDraw3D& draw_;
+  RgbColour pen_;
+};
+
+// Or a bit per pixel, for a thread that must not write the image while another does.
+class MaskPixels {
+ public:
+  struct RowRef {
+    std::size_t First;  // the bit of the row's first pixel
+    std::int32_t Y;
+  };
+  MaskPixels(std::uint64_t* bits, std::int32_t width) : bits_(bits), width_(width) {}
+  RowRef Row(std::int32_t y) { return {static_cast<std::size_t>(y) * width_, y}; }
+  void Write(RowRef row, std::int32_t x) {
+    const std::size_t bit = row.First + static_cast<std::size_t>(x);
+    bits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+
+ private:
+  std::uint64_t* bits_;
+  std::int32_t width_;
+};
+
+// A target that keeps a pixel only where the segment is not behind the surface, and notes the
+// runs of kept pixels by their place along the walk.
+template <class Pixels>
+class VisiblePixelTarget {
+ public:
+  using RowRef = typename Pixels::RowRef;
+
+  VisiblePixelTarget(Pixels& pixels, const SurfaceDepth& depth, double startKey, double keyStep,
+                     std::vector<std::int32_t>* runs)
+      : pixels_(pixels), depth_(depth), startKey_(startKey), keyStep_(keyStep), runs_(runs) {}
+
+  RowRef Row(std::int32_t y) { return pixels_.Row(y); }
   void Set(RowRef row, std::int32_t x) {
     const bool visible = depth_.Visible(x, row.Y, startKey_ + keyStep_ * index_);
     if (visible) {
       wrote_ = true;
-      std::uint8_t* pixel = row.Pixels + 3 * static_cast<std::ptrdiff_t>(x);
-      pixel[0] = draw_.PenBlue;
-      pixel[1] = draw_.PenGreen;
-      pixel[2] = draw_.PenRed;
+      pixels_.Write(row, x);
     }
     if (runs_ != nullptr && visible != inRun_) {
       runs_->push_back(visible ? index_ : index_ - 1);
@@ -53,7 +90,7 @@ class VisiblePixelTarget {
   bool Wrote() const { return wrote_; }
 
  private:
-  TDraw3D& draw_;
+  Pixels& pixels_;
   const SurfaceDepth& depth_;
   double startKey_;
   double keyStep_;
@@ -62,6 +99,27 @@ class VisiblePixelTarget {
   bool inRun_ = false;
   bool wrote_ = false;
 };
+
+// The segment's pixels that the surface leaves visible, keys interpolated between its ends, with
+// their runs noted if asked. Whether any was written.
+template <class Pixels>
+bool RasterizeVisible(Pixels& pixels, const SurfaceDepth& depth, std::int32_t width,
+                      std::int32_t height, TPixelPoint first, TPixelPoint second, double firstKey,
+                      double secondKey, std::vector<std::int32_t>* runs) {
+  // The rasteriser walks from the left end; a vertical line from the first.
+  const bool reversed = second.X < first.X;
+  const std::int32_t length = std::max(std::abs(second.X - first.X), std::abs(second.Y - first.Y));
+  const double startKey = reversed ? secondKey : firstKey;
+  const double endKey = reversed ? firstKey : secondKey;
+  const double keyStep = length > 0 ? (endKey - startKey) / length : 0.0;
+  VisiblePixelTarget<Pixels> target(pixels, depth, startKey, keyStep, runs);
+  RasterizeLine(target, width, height, first, second);
+  target.Finish();
+  return target.Wrote();
+}
+
+// Segments of waiting curves worth a thread of their own.
+constexpr std::size_t kSegmentsPerThread = 8192;
 
 }  // namespace
 
@@ -201,7 +259,26 @@ SurfacePointProjections::SurfacePointProjections(const TDraw3D& draw,
                      }
                    }
                  });
+    allValid_.push_back(
+        std::all_of(known.begin(), known.end(), [](const Known& entry) { return entry.Valid; }));
   }
+}
+
+std::optional<SurfacePointProjections::GridLine> SurfacePointProjections::LineOf(
+    const TCurve& points, int count) const {
+  Hint hint;
+  if (count < 2 || Find(points[0], hint) == nullptr || !allValid_[hint.Grid]) return std::nullopt;
+  const SurfaceGrid& surface = grids_[hint.Grid];
+  if (hint.Point == 0 && count <= surface.Counts[hint.Curve] &&
+      std::memcmp(&points[0], &surface.Points[surface.Starts[hint.Curve]],
+                  count * sizeof(TPoint3D)) == 0)
+    return GridLine{hint.Grid, hint.Curve, count, false};
+  if (hint.Curve != 0) return std::nullopt;
+  for (int k = 1; k < count; ++k) {
+    const TPoint3D* point = surface.At(k, hint.Point);
+    if (point == nullptr || !SameBits(*point, points[k])) return std::nullopt;
+  }
+  return GridLine{hint.Grid, hint.Point, count, true};
 }
 
 const SurfacePointProjections::Known* SurfacePointProjections::At(std::size_t grid, int curve,
@@ -312,7 +389,21 @@ void HiddenLineDrawer::WalkKnownSegments(const TDraw3D& draw, const SurfaceDepth
 
 void HiddenLineDrawer::DrawCurve(TDraw3D& draw, const TCurve& points, int count) {
   if (report_ != nullptr) report_->BeginVisibleCurve(draw);
+  const RgbColour pen{draw.PenRed, draw.PenGreen, draw.PenBlue};
+  // The waiting curves were seen in their view and pen.
+  if (!waiting_.empty() &&
+      (pen != waitingPen_ || !depth_->Matches(draw) || !draw.Image.WholeChanged()))
+    Flush(draw);
   const SurfaceDepth& depth = DepthFor(draw);
+  if (defer_ && report_ == nullptr && draw.Image.WholeChanged()) {
+    if (!points_) points_.emplace(draw, grids_, depth, threads_);
+    if (const auto line = points_->LineOf(points, UsablePoints(count))) {
+      waitingPen_ = pen;
+      waiting_.push_back(*line);
+      return;
+    }
+    Flush(draw);
+  }
   // As DrawPolyline: a fault while projecting ends the chain, the segments before it drawn.
   WalkKnownSegments(draw, depth, points, count,
                     [&](const ProjectedSegment& segment, double firstKey, double secondKey) {
@@ -326,20 +417,77 @@ void HiddenLineDrawer::DrawVisiblePixels(TDraw3D& draw, const ProjectedSegment& 
                                          double firstKey, double secondKey) {
   const TPixelPoint first = segment.First.Pixel;
   const TPixelPoint second = segment.Second.Pixel;
-  // The rasteriser walks from the left end; a vertical line from the first.
-  const bool reversed = second.X < first.X;
-  const std::int32_t length = std::max(std::abs(second.X - first.X), std::abs(second.Y - first.Y));
-  const double startKey = reversed ? secondKey : firstKey;
-  const double endKey = reversed ? firstKey : secondKey;
-  const double keyStep = length > 0 ? (endKey - startKey) / length : 0.0;
   runs_.clear();
-  VisiblePixelTarget target(draw, *depth_, startKey, keyStep,
-                            report_ != nullptr ? &runs_ : nullptr);
-  RasterizeLine(target, draw.Image.Width(), draw.Image.Height(), first, second);
-  target.Finish();
+  ImagePixels pixels(draw, {draw.PenRed, draw.PenGreen, draw.PenBlue});
+  const bool wrote =
+      RasterizeVisible(pixels, *depth_, draw.Image.Width(), draw.Image.Height(), first, second,
+                       firstKey, secondKey, report_ != nullptr ? &runs_ : nullptr);
   // A window repaints only what was marked; a wholly hidden segment changed nothing.
-  if (target.Wrote()) draw.Image.MarkChanged(first.X, first.Y, second.X, second.Y);
-  if (report_ != nullptr) ReportVisibleParts(draw, segment, length, reversed);
+  if (wrote) draw.Image.MarkChanged(first.X, first.Y, second.X, second.Y);
+  if (report_ != nullptr) {
+    const bool reversed = second.X < first.X;
+    const std::int32_t length =
+        std::max(std::abs(second.X - first.X), std::abs(second.Y - first.Y));
+    ReportVisibleParts(draw, segment, length, reversed);
+  }
+}
+
+// The first chunk's curves go straight into the image; the others' into masks of their own,
+// laid over it after. The image is wholly marked changed already.
+void HiddenLineDrawer::Flush(TDraw3D& draw) {
+  if (waiting_.empty()) return;
+  const SurfaceDepth& depth = *depth_;
+  const SurfacePointProjections& known = *points_;
+  const std::int32_t width = draw.Image.Width();
+  const std::int32_t height = draw.Image.Height();
+  std::size_t segments = 0;
+  for (const SurfacePointProjections::GridLine& line : waiting_)
+    segments += line.Count - 1;
+  const std::size_t minCurves = kSegmentsPerThread * waiting_.size() / (segments + 1) + 1;
+  const std::size_t words = (static_cast<std::size_t>(width) * height + 63) / 64;
+  std::vector<std::vector<std::uint64_t>> masks(ChunkCount(waiting_.size(), threads_, minCurves) -
+                                                1);
+  const auto drawLines = [&](auto& pixels, std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) {
+      const SurfacePointProjections::GridLine& line = waiting_[c];
+      for (int k = 0; k + 1 < line.Count; ++k) {
+        const SurfacePointProjections::Known& a = known.On(line, k);
+        const SurfacePointProjections::Known& b = known.On(line, k + 1);
+        // The rasteriser drops a segment with an end outside the image, as the walk does.
+        if (!(a.Key > 0.0) || !(b.Key > 0.0)) continue;
+        RasterizeVisible(pixels, depth, width, height, a.Point.Pixel, b.Point.Pixel, a.Key, b.Key,
+                         nullptr);
+      }
+    }
+  };
+  ForEachChunk(waiting_.size(), threads_, minCurves,
+               [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+                 if (chunk == 0) {
+                   ImagePixels pixels(draw, waitingPen_);
+                   drawLines(pixels, begin, end);
+                   return;
+                 }
+                 std::vector<std::uint64_t>& mask = masks[chunk - 1];
+                 mask.assign(words, 0);
+                 MaskPixels pixels(mask.data(), width);
+                 drawLines(pixels, begin, end);
+               });
+  waiting_.clear();
+  if (masks.empty()) return;
+  ForEachChunk(words, threads_, kPixelsPerThread / 64,
+               [&](std::size_t, std::size_t begin, std::size_t end) {
+                 ImagePixels pixels(draw, waitingPen_);
+                 for (std::size_t w = begin; w < end; ++w) {
+                   std::uint64_t bits = 0;
+                   for (const std::vector<std::uint64_t>& mask : masks)
+                     bits |= mask[w];
+                   for (; bits != 0; bits &= bits - 1) {
+                     const std::size_t bit = 64 * w + std::countr_zero(bits);
+                     const auto y = static_cast<std::int32_t>(bit / width);
+                     pixels.Write(pixels.Row(y), static_cast<std::int32_t>(bit % width));
+                   }
+                 }
+               });
 }
 
 // A run of pixels stands for the part of the segment up to halfway to the hidden pixels beside

@@ -15,6 +15,7 @@
 
 #include "draw_state.h"
 #include "eye_triangles.h"
+#include "function_colours.h"
 #include "page_block.h"
 #include "plot_run.h"
 #include "projection.h"
@@ -89,12 +90,30 @@ class SurfacePointProjections {
   // a fault; null otherwise.
   const Known* Find(TPoint3D p, Hint& hint) const;
 
+  // A curve whose points are, bit for bit, one line of a surface whose points all project: a
+  // curve of constant x from its first point, or the points at one index of the curves from the
+  // first curve.
+  struct GridLine {
+    std::size_t Grid;
+    int Index;  // the curve, or across them the point
+    int Count;
+    bool Across;
+  };
+  std::optional<GridLine> LineOf(const TCurve& points, int count) const;
+  // The k-th point of such a line.
+  const Known& On(const GridLine& line, int k) const {
+    const SurfaceGrid& surface = grids_[line.Grid];
+    return known_[line.Grid]
+                 [line.Across ? surface.Starts[k] + line.Index : surface.Starts[line.Index] + k];
+  }
+
  private:
   const Known* At(std::size_t grid, int curve, int point, TPoint3D p) const;
   const Known* Search(std::size_t grid, TPoint3D p, Hint& hint) const;
 
   std::span<const SurfaceGrid> grids_;
   std::vector<PageArray<Known>> known_;  // per grid, in the order of its points
+  std::vector<bool> allValid_;           // per grid: none of its points faults
 };
 
 // Draws each curve with its hidden pixels left out, and reports the visible parts to the
@@ -116,6 +135,14 @@ class HiddenLineDrawer final : public CurveDrawer {
   // The surface's depth as seen in draw's view now.
   const SurfaceDepth& DepthFor(const TDraw3D& draw);
 
+  // For a run that shows nothing before it ends: from now on a curve that is a line of the
+  // surfaces waits, as long as the image is wholly marked changed and nothing records the
+  // visible parts, and the waiting curves are drawn together, shared among the threads. They
+  // all have one pen, so their pixels come out as drawing them in turn gives.
+  void DeferCurves() { defer_ = true; }
+  // Draws the waiting curves; the run calls it before anything else reaches the image.
+  void Flush(TDraw3D& draw);
+
  private:
   // The segments of a curve, their ends projected as WalkSegments projects them, with their keys.
   template <class Visit>
@@ -135,6 +162,9 @@ class HiddenLineDrawer final : public CurveDrawer {
   CurveDrawer* report_;
   int threads_;
   std::vector<std::int32_t> runs_;  // visible pixel runs of the segment in hand, first and last
+  bool defer_ = false;
+  std::vector<SurfacePointProjections::GridLine> waiting_;
+  RgbColour waitingPen_{};
 };
 
 }  // namespace graph3d

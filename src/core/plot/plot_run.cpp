@@ -321,24 +321,35 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
                 const RunDrawing& drawing, const CompiledFunction& function, std::string& errorText,
                 const Family& family, ZRange& evaluated) {
   int failedItem = -1;
-  const FamilyEnd end = WalkFamily(
-      draw, bounds, function.Program, errorText, failedItem, family, drawing.Known,
-      options.Axes ? &evaluated : nullptr,
-      [&](int count) {
-        // A nested run, started between curves, leaves its own last pen behind.
-        draw.PenRed = function.Pen.Red;
-        draw.PenGreen = function.Pen.Green;
-        draw.PenBlue = function.Pen.Blue;
-        if (drawing.Drawer != nullptr)
-          drawing.Drawer->DrawCurve(draw, draw.Curve, count);
-        else
-          DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed,
-                       draw.PenGreen, draw.PenBlue);
-      },
-      [&] {
-        host.RepaintImage();
-        return host.ProcessMessages();
-      });
+  // Curves the hidden lines keep waiting reach the image however the family ends.
+  const auto flush = [&] {
+    if (drawing.HiddenLines != nullptr) drawing.HiddenLines->Flush(draw);
+  };
+  FamilyEnd end = FamilyEnd::kCompleted;
+  try {
+    end = WalkFamily(
+        draw, bounds, function.Program, errorText, failedItem, family, drawing.Known,
+        options.Axes ? &evaluated : nullptr,
+        [&](int count) {
+          // A nested run, started between curves, leaves its own last pen behind.
+          draw.PenRed = function.Pen.Red;
+          draw.PenGreen = function.Pen.Green;
+          draw.PenBlue = function.Pen.Blue;
+          if (drawing.Drawer != nullptr)
+            drawing.Drawer->DrawCurve(draw, draw.Curve, count);
+          else
+            DrawPolyline(draw, draw.Curve, static_cast<std::uint16_t>(count), draw.PenRed,
+                         draw.PenGreen, draw.PenBlue);
+        },
+        [&] {
+          host.RepaintImage();
+          return host.ProcessMessages();
+        });
+  } catch (const FloatFault&) {
+    flush();
+    throw;
+  }
+  flush();
   if (end == FamilyEnd::kError) {
     DrawRunAxes(draw, bounds, host, options, evaluated, drawing.HiddenLines, drawing.Colours);
     ReportFunctionError(host, draw, function, errorText, failedItem);
@@ -584,6 +595,8 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
     if (!hidden) return;
     drawing.Drawer = &hidden->Drawer;
     drawing.HiddenLines = &hidden->Drawer;
+    // A filled style's cells go between the curves, so the lines keep their order.
+    if (!filled && !host.ShowsEachCurve()) hidden->Drawer.DeferCurves();
   }
   if (filled) {
     // One function's lines over its fill are black; several keep their own pens to tell them

@@ -64,6 +64,9 @@ class PlotHost {
   // The same while the run prepares and presents no curve (the hidden lines' pre-pass); by
   // default there is nothing to handle.
   virtual bool ProcessMessagesWhilePreparing() { return true; }
+  // False when nothing sees the image before the run ends: neither a repaint nor a message
+  // looks at it, and no other run starts meanwhile. The run may then draw curves together.
+  virtual bool ShowsEachCurve() const { return true; }
   // The modal "Error" box; returns when it is closed.
   virtual void ShowError(const std::string& text) = 0;
   // The same box, told what the run knows beside the text; by default the text alone.

@@ -15,6 +15,8 @@ class RenderHost final : public PlotHost {
   PanelTexts ReadPanelTexts() override { return texts_; }
   void ShowViewWindow() override {}
   void RepaintImage() override {}
+  // Only a caller's AfterCurve could look at the image before the run ends.
+  bool ShowsEachCurve() const override { return static_cast<bool>(options_.AfterCurve); }
   // The run looks at messages once after each curve it presents; the axes' repaint at its end
   // is no curve.
   bool ProcessMessages() override {

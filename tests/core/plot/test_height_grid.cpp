@@ -62,6 +62,17 @@ const Panel kPanels[] = {
      {"x*y/3"}},
     {"filled, the eye inside", [](PanelTexts& t) { t.D = "1.5"; }, 160, false, false, 0.0,
      SurfaceStyle::kFilled},
+    // Lines drawn together on the threads rather than curve by curve: each function's pen over
+    // the one before, and curves with points that do not project.
+    {"hidden lines, three functions crossing",
+     [](PanelTexts& t) { t.Rov = "x*y/3"; },
+     200,
+     true,
+     true,
+     0.0,
+     SurfaceStyle::kMesh,
+     {"x/2", "sin(3*x)/2"}},
+    {"hidden lines, the eye inside", [](PanelTexts& t) { t.D = "1.5"; }, 160, true},
 };
 
 struct Rendered {
@@ -69,7 +80,9 @@ struct Rendered {
   RenderOutcome outcome;
 };
 
-Rendered RenderPanel(const Panel& panel, const GridSettings& grid, const char* alfa = nullptr) {
+// eachCurve: as a window's run, which shows every curve as it completes.
+Rendered RenderPanel(const Panel& panel, const GridSettings& grid, const char* alfa = nullptr,
+                     bool eachCurve = false) {
   PanelTexts texts;
   panel.edit(texts);
   if (alfa != nullptr) texts.Alfa = alfa;
@@ -82,6 +95,7 @@ Rendered RenderPanel(const Panel& panel, const GridSettings& grid, const char* a
   options.Plot.Parameters[0] = panel.k;
   options.Plot.Style = panel.style;
   options.Plot.ExtraFunctions = panel.also;
+  if (eachCurve) options.AfterCurve = [] { return true; };
   rendered.outcome = Render(*rendered.draw, texts, options);
   return rendered;
 }
@@ -101,6 +115,7 @@ void ExpectSameRender(const Rendered& expected, const Rendered& actual) {
   EXPECT_EQ(expected.draw->VarY, actual.draw->VarY);
 }
 
+// The point by point run as a window draws it: each curve in turn.
 TEST(HeightGrid, EveryPanelDrawsAsThePointByPointRun) {
   const GridSettings kinds[] = {
       {.Cache = true, .Threads = 0},   // a fresh grid, kept
@@ -111,7 +126,7 @@ TEST(HeightGrid, EveryPanelDrawsAsThePointByPointRun) {
   SharedGridCache().Clear();
   for (const Panel& panel : kPanels) {
     SCOPED_TRACE(panel.name);
-    const Rendered expected = RenderPanel(panel, kPointByPoint);
+    const Rendered expected = RenderPanel(panel, kPointByPoint, nullptr, true);
     for (const GridSettings& grid : kinds) {
       SCOPED_TRACE(testing::Message() << "cache " << grid.Cache << ", threads " << grid.Threads);
       ExpectSameRender(expected, RenderPanel(panel, grid));
