@@ -135,11 +135,11 @@ class HiddenLineDrawer final : public CurveDrawer {
   // The surface's depth as seen in draw's view now.
   const SurfaceDepth& DepthFor(const TDraw3D& draw);
 
-  // For a run that shows nothing before it ends: from now on a curve that is a line of the
+  // For a run that shows nothing before it ends: while set, a curve that is a line of the
   // surfaces waits, as long as the image is wholly marked changed and nothing records the
   // visible parts, and the waiting curves are drawn together, shared among the threads. They
   // all have one pen, so their pixels come out as drawing them in turn gives.
-  void DeferCurves() { defer_ = true; }
+  void DeferCurves(bool defer) { defer_ = defer; }
   // Draws the waiting curves; the run calls it before anything else reaches the image.
   void Flush(TDraw3D& draw);
 

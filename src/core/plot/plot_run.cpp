@@ -595,8 +595,8 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
     if (!hidden) return;
     drawing.Drawer = &hidden->Drawer;
     drawing.HiddenLines = &hidden->Drawer;
-    // A filled style's cells go between the curves, so the lines keep their order.
-    if (!filled && !host.ShowsEachCurve()) hidden->Drawer.DeferCurves();
+    // A filled style's cells only take pixels still white: its lines may wait as well.
+    hidden->Drawer.DeferCurves(!host.ShowsEachCurve());
   }
   if (filled) {
     // One function's lines over its fill are black; several keep their own pens to tell them
