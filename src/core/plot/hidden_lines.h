@@ -140,8 +140,8 @@ class HiddenLineDrawer final : public CurveDrawer {
   // visible parts, and the waiting curves are drawn together, shared among the threads. They
   // all have one pen, so their pixels come out as drawing them in turn gives.
   void DeferCurves(bool defer) { defer_ = defer; }
-  // Draws the waiting curves; the run calls it before anything else reaches the image.
-  void Flush(TDraw3D& draw);
+  // Draws the waiting curves.
+  void Flush(TDraw3D& draw) override;
 
  private:
   // The segments of a curve, their ends projected as WalkSegments projects them, with their keys.

@@ -321,9 +321,9 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
                 const RunDrawing& drawing, const CompiledFunction& function, std::string& errorText,
                 const Family& family, ZRange& evaluated) {
   int failedItem = -1;
-  // Curves the hidden lines keep waiting reach the image however the family ends.
+  // What the drawer keeps waiting reaches the image however the family ends.
   const auto flush = [&] {
-    if (drawing.HiddenLines != nullptr) drawing.HiddenLines->Flush(draw);
+    if (drawing.Drawer != nullptr) drawing.Drawer->Flush(draw);
   };
   FamilyEnd end = FamilyEnd::kCompleted;
   try {
@@ -441,12 +441,15 @@ struct HiddenLineRun {
 // scale spans all their heights.
 class SurfaceDrawer final : public CurveDrawer {
  public:
+  // deferStrips: the cells may wait until the family ends, to be painted together.
   SurfaceDrawer(const TDraw3D& draw, std::span<const SurfaceGrid> surfaces,
-                const PlotOptions& options, CurveDrawer* lines)
+                const PlotOptions& options, CurveDrawer* lines, bool deferStrips)
       : fill_(draw, surfaces, options.Grid.Threads),
         lines_(lines),
         report_(options.Drawer),
-        shade_(options.Shade) {
+        shade_(options.Shade),
+        threads_(options.Grid.Threads),
+        deferStrips_(deferStrips && report_ == nullptr) {
     ZRange range;
     for (const SurfaceGrid& surface : surfaces) {
       curves_.push_back(static_cast<int>(surface.Counts.size()));
@@ -464,13 +467,25 @@ class SurfaceDrawer final : public CurveDrawer {
   void StartFunction(std::size_t index) {
     current_ = index;
     drawn_ = 0;
+    painted_ = due_ = 0;
   }
+  // The cells only take pixels still white, and the lines are never white: the lines come out
+  // the same over cells painted before them as under cells painted after.
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override {
     const int curve = drawn_++;
-    if (current_ < curves_.size() && curve >= 1 && curve < curves_[current_])
-      fill_.PaintStrip(draw, static_cast<int>(current_), curve - 1, colours_, shade_,
-                       report_ != nullptr ? report_->SurfaceLayer() : nullptr);
+    if (current_ < curves_.size() && curve >= 1 && curve < curves_[current_]) {
+      due_ = curve;
+      if (!deferStrips_ || !draw.Image.WholeChanged()) Flush(draw);
+    }
     if (lines_ != nullptr) lines_->DrawCurve(draw, points, count);
+  }
+  void Flush(TDraw3D& draw) override {
+    if (painted_ < due_) {
+      fill_.PaintStrips(draw, static_cast<int>(current_), painted_, due_, colours_, shade_,
+                        report_ != nullptr ? report_->SurfaceLayer() : nullptr, threads_);
+      painted_ = due_;
+    }
+    if (lines_ != nullptr) lines_->Flush(draw);
   }
   // Null when no surface has a height at all: nothing to make a bar of.
   const ColourScale* Colours() const { return known_ ? &colours_ : nullptr; }
@@ -480,17 +495,22 @@ class SurfaceDrawer final : public CurveDrawer {
   std::vector<int> curves_;
   std::size_t current_ = 0;
   int drawn_ = 0;
+  // The current function's strips painted, and those its curves so far have completed.
+  int painted_ = 0;
+  int due_ = 0;
   CurveDrawer* lines_;
   CurveDrawer* report_;
   bool shade_;
+  int threads_;
+  bool deferStrips_;
   bool known_ = false;
   ColourScale colours_;
 };
 
 [[gnu::noinline]] std::unique_ptr<SurfaceDrawer> PrepareSurface(
     const TDraw3D& draw, std::span<const SurfaceGrid> surfaces, const PlotOptions& options,
-    CurveDrawer* lines) {
-  return std::make_unique<SurfaceDrawer>(draw, surfaces, options, lines);
+    CurveDrawer* lines, bool deferStrips) {
+  return std::make_unique<SurfaceDrawer>(draw, surfaces, options, lines, deferStrips);
 }
 
 // Null when the program is ending.
@@ -607,7 +627,8 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
       functions.front().Pen.Blue = kSurfaceLineColour.Blue;
     }
     surface = PrepareSurface(draw, hidden->Surfaces, options,
-                             options.Style == SurfaceStyle::kSurface ? &hidden->Drawer : nullptr);
+                             options.Style == SurfaceStyle::kSurface ? &hidden->Drawer : nullptr,
+                             !host.ShowsEachCurve());
     drawing.Drawer = surface.get();
     drawing.Colours = surface->Colours();
   }

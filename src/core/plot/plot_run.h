@@ -81,6 +81,9 @@ class CurveDrawer {
  public:
   virtual ~CurveDrawer() = default;
   virtual void DrawCurve(TDraw3D& draw, const TCurve& points, int count) = 0;
+  // Draws what the drawer keeps waiting; the run calls it after each family, before anything
+  // else reaches the image.
+  virtual void Flush(TDraw3D& /*draw*/) {}
   // How the axes, laid out at the end of the run, reach the image; the default paints them.
   virtual void DrawAxes(TDraw3D& draw, const AxesPicture& axes);
   // With hidden lines the run draws the pixels itself and only reports what stays visible: a

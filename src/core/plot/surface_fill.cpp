@@ -263,11 +263,13 @@ double SurfaceFill::Lighting(std::uint32_t id) const {
   return std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;
 }
 
-void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale,
-                             bool shade, FillLayer* layer) {
+void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const ColourScale& scale,
+                              bool shade, FillLayer* layer, int threads) {
   if (grid < 0 || grid >= static_cast<int>(grids_.size())) return;
   const GridEntry& entry = grids_[grid];
-  if (strip < 0 || strip >= static_cast<int>(entry.StripFirstIds.size())) return;
+  first = std::max(first, 0);
+  end = std::min(end, static_cast<int>(entry.StripFirstIds.size()));
+  if (first >= end) return;
   if (draw.Image.Width() != width_ || draw.Image.Height() != height_) return;
   if (!sorted_) SortPixelsByStrip();
   if (layer != nullptr && (layer->Width != width_ || layer->Height != height_)) {
@@ -276,55 +278,64 @@ void SurfaceFill::PaintStrip(TDraw3D& draw, int grid, int strip, const ColourSca
     layer->Rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
   }
   const PaletteTable& colours = PaletteColours(scale.Colours);
-  const int global = entry.FirstStrip + strip;
-  int changedLeft = width_, changedTop = height_, changedRight = -1, changedBottom = -1;
-  // A strip's pixels come in image order: the row changes only now and then.
-  const auto width = static_cast<std::uint32_t>(width_);
-  int y = -1;
-  std::uint32_t rowStart = 0;
-  std::uint32_t rowEnd = 0;
-  std::uint8_t* row = nullptr;
-  std::uint32_t litId = 0;
-  double lighting = 1.0;
-  for (std::uint32_t k = stripStarts_[global]; k < stripStarts_[global + 1]; ++k) {
-    const std::uint32_t at = pixels_[k];
-    Rgb colour = colours[PaletteIndex(scale.Fraction(nearest_.Seen[at]))];
-    if (shade) {
-      // Neighbouring pixels mostly share their triangle.
-      if (nearest_.Id[at] != litId) {
-        litId = nearest_.Id[at];
-        lighting = Lighting(litId);
-      }
-      colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
-      colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
-      colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
-    }
-    if (layer != nullptr) {
-      std::uint8_t* out = layer->Rgba.data() + 4 * static_cast<std::size_t>(at);
-      out[0] = colour.Red;
-      out[1] = colour.Green;
-      out[2] = colour.Blue;
-      out[3] = 255;
-    }
-    if (at >= rowEnd) {
-      y = static_cast<int>(at / width);
-      rowStart = static_cast<std::uint32_t>(y) * width;
-      rowEnd = rowStart + width;
-      row = draw.Image.ScanLine(y);
-    }
-    const int x = static_cast<int>(at - rowStart);
-    std::uint8_t* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
-    if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
-    pixel[0] = colour.Blue;
-    pixel[1] = colour.Green;
-    pixel[2] = colour.Red;
-    changedLeft = std::min(changedLeft, x);
-    changedRight = std::max(changedRight, x);
-    changedTop = std::min(changedTop, y);
-    changedBottom = std::max(changedBottom, y);
-  }
-  if (changedRight >= 0)
-    draw.Image.MarkChanged(changedLeft, changedTop, changedRight, changedBottom);
+  const std::uint32_t begin = stripStarts_[entry.FirstStrip + first];
+  struct Changed {
+    int Left, Top, Right, Bottom;
+  };
+  std::vector<Changed> changed(
+      ChunkCount(stripStarts_[entry.FirstStrip + end] - begin, threads, kPixelsPerThread),
+      Changed{width_, height_, -1, -1});
+  ForEachChunk(stripStarts_[entry.FirstStrip + end] - begin, threads, kPixelsPerThread,
+               [&](std::size_t chunk, std::size_t from, std::size_t to) {
+                 Changed& box = changed[chunk];
+                 // The strips' pixels come in image order: the row changes only now and then.
+                 const auto width = static_cast<std::uint32_t>(width_);
+                 int y = -1;
+                 std::uint32_t rowStart = 0;
+                 std::uint32_t rowEnd = 0;
+                 std::uint8_t* row = nullptr;
+                 std::uint32_t litId = 0;
+                 double lighting = 1.0;
+                 for (std::size_t k = begin + from; k < begin + to; ++k) {
+                   const std::uint32_t at = pixels_[k];
+                   Rgb colour = colours[PaletteIndex(scale.Fraction(nearest_.Seen[at]))];
+                   if (shade) {
+                     // Neighbouring pixels mostly share their triangle.
+                     if (nearest_.Id[at] != litId) {
+                       litId = nearest_.Id[at];
+                       lighting = Lighting(litId);
+                     }
+                     colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
+                     colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
+                     colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
+                   }
+                   if (layer != nullptr) {
+                     std::uint8_t* out = layer->Rgba.data() + 4 * static_cast<std::size_t>(at);
+                     out[0] = colour.Red;
+                     out[1] = colour.Green;
+                     out[2] = colour.Blue;
+                     out[3] = 255;
+                   }
+                   if (at >= rowEnd || at < rowStart) {
+                     y = static_cast<int>(at / width);
+                     rowStart = static_cast<std::uint32_t>(y) * width;
+                     rowEnd = rowStart + width;
+                     row = draw.Image.ScanLine(y);
+                   }
+                   const int x = static_cast<int>(at - rowStart);
+                   std::uint8_t* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
+                   if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
+                   pixel[0] = colour.Blue;
+                   pixel[1] = colour.Green;
+                   pixel[2] = colour.Red;
+                   box.Left = std::min(box.Left, x);
+                   box.Right = std::max(box.Right, x);
+                   box.Top = std::min(box.Top, y);
+                   box.Bottom = std::max(box.Bottom, y);
+                 }
+               });
+  for (const Changed& box : changed)
+    if (box.Right >= 0) draw.Image.MarkChanged(box.Left, box.Top, box.Right, box.Bottom);
 }
 
 }  // namespace graph3d

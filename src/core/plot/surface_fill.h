@@ -74,7 +74,13 @@ class SurfaceFill {
   // into layer, when given. With shade, each triangle's colour is scaled by
   // 0.5 + 0.5 |cos a|, a the angle between its normal and the direction to the eye.
   void PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale, bool shade,
-                  FillLayer* layer);
+                  FillLayer* layer) {
+    PaintStrips(draw, grid, strip, strip + 1, scale, shade, layer, 1);
+  }
+  // The same for strips [first, end) at once, shared among `threads` (0: one per core): no two
+  // strips win a pixel, so the order they are painted in changes nothing.
+  void PaintStrips(TDraw3D& draw, int grid, int first, int end, const ColourScale& scale,
+                   bool shade, FillLayer* layer, int threads);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
