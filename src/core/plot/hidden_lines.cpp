@@ -136,7 +136,7 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
     const std::size_t minStrips = StripsPerThread(grid.Points.size(), strips);
     const std::size_t chunks = ChunkCount(strips, threads, minStrips);
     if (others.size() + 1 < chunks) others.resize(chunks - 1);
-    ForEachChunk(
+    ForEachSpreadChunk(
         strips, threads, minStrips, [&](std::size_t chunk, std::size_t first, std::size_t end) {
           if (chunk > 0 && others[chunk - 1].size() == 0)
             others[chunk - 1] = PageArray<float>(depth_.size(), 0.0f);

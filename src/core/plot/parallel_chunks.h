@@ -59,4 +59,27 @@ void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& w
       &run);
 }
 
+// As ForEachChunk, but each chunk takes several blocks spread over the range, block b going to
+// chunk b % chunks, in increasing order: where the work per index varies along the range (a
+// surface's strips cover unequal parts of the picture) the chunks come out more even than
+// halves. work may be called several times per chunk.
+template <class Work>
+void ForEachSpreadChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
+  constexpr std::size_t kBlocksPerChunk = 4;
+  const std::size_t chunks = ChunkCount(count, threads, minChunk);
+  if (chunks <= 1) {
+    work(std::size_t{0}, std::size_t{0}, count);
+    return;
+  }
+  const std::size_t blocks = std::min(count, chunks * kBlocksPerChunk);
+  auto run = [&](std::size_t chunk) {
+    for (std::size_t block = chunk; block < blocks; block += chunks)
+      work(chunk, count * block / blocks, count * (block + 1) / blocks);
+  };
+  RunChunks(
+      chunks,
+      [](void* context, std::size_t chunk) { (*static_cast<decltype(run)*>(context))(chunk); },
+      &run);
+}
+
 }  // namespace graph3d

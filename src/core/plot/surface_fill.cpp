@@ -143,21 +143,21 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
         StripsPerThread(grid.Points.size(), static_cast<std::size_t>(strips));
     const std::size_t chunks = ChunkCount(static_cast<std::size_t>(strips), threads, minStrips);
     if (others.size() + 1 < chunks) others.resize(chunks - 1);
-    ForEachChunk(static_cast<std::size_t>(strips), threads, minStrips,
-                 [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
-                   if (chunk > 0 && !others[chunk - 1])
-                     others[chunk - 1] = std::make_unique<Nearest>(nearest_.Key.size());
-                   Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
-                   triangles_.EachTriangle(
-                       grid, firstStrip, endStrip,
-                       [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                           const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
-                         Cover(nearest, a, b, c,
-                               entry.StripFirstIds[place.Strip] +
-                                   2 * static_cast<std::uint32_t>(place.Cell) +
-                                   (place.Second ? 1 : 0));
+    ForEachSpreadChunk(static_cast<std::size_t>(strips), threads, minStrips,
+                       [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
+                         if (chunk > 0 && !others[chunk - 1])
+                           others[chunk - 1] = std::make_unique<Nearest>(nearest_.Key.size());
+                         Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
+                         triangles_.EachTriangle(
+                             grid, firstStrip, endStrip,
+                             [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                 const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
+                               Cover(nearest, a, b, c,
+                                     entry.StripFirstIds[place.Strip] +
+                                         2 * static_cast<std::uint32_t>(place.Cell) +
+                                         (place.Second ? 1 : 0));
+                             });
                        });
-                 });
     strips_ += strips;
     grids_.push_back(std::move(entry));
   }
