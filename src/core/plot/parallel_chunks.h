@@ -14,6 +14,8 @@ inline constexpr std::size_t kPointsPerThread = 8192;
 inline constexpr std::size_t kCellPointsPerThread = 2048;
 // Pixels of a pass over the whole image.
 inline constexpr std::size_t kPixelsPerThread = 65536;
+// Pixels of the surface to colour, which takes longer per pixel.
+inline constexpr std::size_t kPaintedPixelsPerThread = 16384;
 
 // The fewest strips of cells worth a rasterising thread, in a grid of `points` points in
 // `strips` strips.

@@ -282,10 +282,10 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
   struct Changed {
     int Left, Top, Right, Bottom;
   };
-  std::vector<Changed> changed(
-      ChunkCount(stripStarts_[entry.FirstStrip + end] - begin, threads, kPixelsPerThread),
-      Changed{width_, height_, -1, -1});
-  ForEachChunk(stripStarts_[entry.FirstStrip + end] - begin, threads, kPixelsPerThread,
+  const std::size_t pixels = stripStarts_[entry.FirstStrip + end] - begin;
+  std::vector<Changed> changed(ChunkCount(pixels, threads, kPaintedPixelsPerThread),
+                               Changed{width_, height_, -1, -1});
+  ForEachChunk(pixels, threads, kPaintedPixelsPerThread,
                [&](std::size_t chunk, std::size_t from, std::size_t to) {
                  Changed& box = changed[chunk];
                  // The strips' pixels come in image order: the row changes only now and then.
