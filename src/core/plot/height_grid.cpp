@@ -150,9 +150,7 @@ void HeightGrid::Work() {
   }
 }
 
-int HeightGrid::WaitCurve(int curve) {
-  const int known = evaluated_[curve].load(std::memory_order_acquire);
-  if (known >= 0) return known;
+int HeightGrid::WaitForCurve(int curve) {
   if (workers_.empty()) {
     for (int next = nextCurve_.load(); next <= curve && next <= failedCurve_.load(); ++next) {
       Evaluate(next);

@@ -84,7 +84,10 @@ class HeightGrid {
   // Waits until the curve of constant x number `curve` is evaluated, evaluating it here when
   // no thread does, and returns how many of its points come before the first failure
   // (Points() when none does). A curve after the first failure is never evaluated: 0.
-  int WaitCurve(int curve);
+  int WaitCurve(int curve) {
+    const int known = evaluated_[curve].load(std::memory_order_acquire);
+    return known >= 0 ? known : WaitForCurve(curve);
+  }
   // Waits for every curve.
   void WaitAll();
   double Height(int curve, int point) const {
@@ -107,6 +110,7 @@ class HeightGrid {
 
  private:
   HeightGrid(const GridKey& key, const TPostfixProgram& program);
+  int WaitForCurve(int curve);
   void Evaluate(int curve);
   void Work();
 

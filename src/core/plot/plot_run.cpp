@@ -242,13 +242,14 @@ enum class Lookup { kUnknown, kHeight, kError };
 // The height at a point of the walk, curve and point counted as in the curves of constant x,
 // when it is known at the very same x and y; an error the grid met there comes back as the
 // evaluation would give it, and a fault is raised again.
-Lookup KnownHeight(const KnownHeights& known, const TDraw3D& draw, int curve, int point, double& z,
-                   std::string& errorText, int& failedItem) {
+// sameVariables: whether the variables besides x and y are the grid's, which only a nested
+// run, between curves, may change.
+Lookup KnownHeight(const KnownHeights& known, bool sameVariables, const TDraw3D& draw, int curve,
+                   int point, double& z, std::string& errorText, int& failedItem) {
   if (HeightGrid* grid = known.Grid; grid != nullptr) {
     // A nested run may have moved the walk onto other points, or another value of a variable.
-    if (curve >= grid->Curves() || point >= grid->Points() ||
-        !SameBits(grid->X(curve), draw.VarX) || !SameBits(grid->Y(point), draw.VarY) ||
-        !grid->Key().SameVariables(draw))
+    if (!sameVariables || curve >= grid->Curves() || point >= grid->Points() ||
+        !SameBits(grid->X(curve), draw.VarX) || !SameBits(grid->Y(point), draw.VarY))
       return Lookup::kUnknown;
     if (point < grid->WaitCurve(curve)) {
       z = grid->Height(curve, point);
@@ -283,14 +284,15 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
   int curves = 0;
   do {
     draw.*family.InnerVar = bounds.*family.InnerLower;
+    const bool sameVariables = known.Grid != nullptr && known.Grid->Key().SameVariables(draw);
     int count = 0;
     do {
       TPoint3D& point = draw.Curve[count];
       point.X = draw.VarX;
       point.Y = draw.VarY;
       const Lookup lookup =
-          KnownHeight(known, draw, family.Across ? count : curves, family.Across ? curves : count,
-                      point.Z, errorText, failedItem);
+          KnownHeight(known, sameVariables, draw, family.Across ? count : curves,
+                      family.Across ? curves : count, point.Z, errorText, failedItem);
       if (lookup == Lookup::kUnknown)
         point.Z = EvaluatePostfix(draw, program, errorText, failedItem);
       // The curve in progress is dropped; the completed ones stay on the image.
