@@ -287,7 +287,13 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
                                Changed{width_, height_, -1, -1});
   ForEachChunk(pixels, threads, kPaintedPixelsPerThread,
                [&](std::size_t chunk, std::size_t from, std::size_t to) {
-                 Changed& box = changed[chunk];
+                 // Copied out: every pixel written could alias what is read through a reference.
+                 const ColourScale range = scale;
+                 const std::uint32_t* at = pixels_.data() + begin;
+                 const double* seen = nearest_.Seen.data();
+                 const std::uint32_t* ids = nearest_.Id.data();
+                 std::uint8_t* out = layer != nullptr ? layer->Rgba.data() : nullptr;
+                 Changed box{width_, height_, -1, -1};
                  // The strips' pixels come in image order: the row changes only now and then.
                  const auto width = static_cast<std::uint32_t>(width_);
                  int y = -1;
@@ -296,33 +302,33 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
                  std::uint8_t* row = nullptr;
                  std::uint32_t litId = 0;
                  double lighting = 1.0;
-                 for (std::size_t k = begin + from; k < begin + to; ++k) {
-                   const std::uint32_t at = pixels_[k];
-                   Rgb colour = colours[PaletteIndex(scale.Fraction(nearest_.Seen[at]))];
+                 for (std::size_t k = from; k < to; ++k) {
+                   const std::uint32_t pixelAt = at[k];
+                   Rgb colour = colours[PaletteIndex(range.Fraction(seen[pixelAt]))];
                    if (shade) {
                      // Neighbouring pixels mostly share their triangle.
-                     if (nearest_.Id[at] != litId) {
-                       litId = nearest_.Id[at];
+                     if (ids[pixelAt] != litId) {
+                       litId = ids[pixelAt];
                        lighting = Lighting(litId);
                      }
                      colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
                      colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
                      colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
                    }
-                   if (layer != nullptr) {
-                     std::uint8_t* out = layer->Rgba.data() + 4 * static_cast<std::size_t>(at);
-                     out[0] = colour.Red;
-                     out[1] = colour.Green;
-                     out[2] = colour.Blue;
-                     out[3] = 255;
+                   if (out != nullptr) {
+                     std::uint8_t* rgba = out + 4 * static_cast<std::size_t>(pixelAt);
+                     rgba[0] = colour.Red;
+                     rgba[1] = colour.Green;
+                     rgba[2] = colour.Blue;
+                     rgba[3] = 255;
                    }
-                   if (at >= rowEnd || at < rowStart) {
-                     y = static_cast<int>(at / width);
+                   if (pixelAt >= rowEnd || pixelAt < rowStart) {
+                     y = static_cast<int>(pixelAt / width);
                      rowStart = static_cast<std::uint32_t>(y) * width;
                      rowEnd = rowStart + width;
                      row = draw.Image.ScanLine(y);
                    }
-                   const int x = static_cast<int>(at - rowStart);
+                   const int x = static_cast<int>(pixelAt - rowStart);
                    std::uint8_t* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
                    if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
                    pixel[0] = colour.Blue;
@@ -333,6 +339,7 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
                    box.Top = std::min(box.Top, y);
                    box.Bottom = std::max(box.Bottom, y);
                  }
+                 changed[chunk] = box;
                });
   for (const Changed& box : changed)
     if (box.Right >= 0) draw.Image.MarkChanged(box.Left, box.Top, box.Right, box.Bottom);
