@@ -19,15 +19,16 @@ std::array<double, 6> VariablesOf(const TDraw3D& draw) {
 }
 
 // The values a loop variable of the run takes: from lower, advanced by step (rounding
-// accumulates, as in the run) while it stays within upper, at least once and at most limit times.
-// Advancing faults where the run's advancing would.
-std::vector<double> RunValues(double lower, double upper, double step, int limit) {
+// accumulates, as in the run) while it stays within upper, at least once and at most limit times;
+// beyond is where the last advance leaves it. Advancing faults where the run's advancing would.
+std::vector<double> RunValues(double lower, double upper, double step, int limit, double& beyond) {
   std::vector<double> values;
   double value = lower;
   do {
     values.push_back(value);
     value = StoreDouble(static_cast<long double>(value) + step);
   } while (value <= upper && static_cast<int>(values.size()) < limit);
+  beyond = value;
   return values;
 }
 
@@ -79,8 +80,10 @@ std::unique_ptr<HeightGrid> HeightGrid::Create(const GridKey& key, const TPostfi
                                                int threads) {
   std::unique_ptr<HeightGrid> grid(new HeightGrid(key, program));
   try {
-    grid->xs_ = RunValues(key.Bounds[0], key.Bounds[1], key.Steps[0], kCurveCapacity);
-    grid->ys_ = RunValues(key.Bounds[2], key.Bounds[3], key.Steps[1], kCurveCapacity);
+    grid->xs_ =
+        RunValues(key.Bounds[0], key.Bounds[1], key.Steps[0], kCurveCapacity, grid->beyondX_);
+    grid->ys_ =
+        RunValues(key.Bounds[2], key.Bounds[3], key.Steps[1], kCurveCapacity, grid->beyondY_);
   } catch (const FloatFault&) {
     return nullptr;
   }
@@ -168,6 +171,14 @@ int HeightGrid::WaitForCurve(int curve) {
 void HeightGrid::WaitAll() {
   for (int curve = 0; curve < Curves(); ++curve)
     if (WaitCurve(curve) < Points()) return;
+}
+
+bool HeightGrid::AllEvaluated() {
+  if (allEvaluated_.load(std::memory_order_acquire)) return true;
+  for (int curve = 0; curve < Curves(); ++curve)
+    if (WaitCurve(curve) < Points()) return false;
+  allEvaluated_.store(true, std::memory_order_release);
+  return true;
 }
 
 std::shared_ptr<HeightGrid> GridCache::Find(const GridKey& key, const TPostfixProgram& program,

@@ -80,6 +80,10 @@ class HeightGrid {
   int Points() const { return static_cast<int>(ys_.size()); }
   double X(int curve) const { return xs_[curve]; }
   double Y(int point) const { return ys_[point]; }
+  // Where advancing past the last x, or the last y, leaves the variable, as the run's walk
+  // leaves it.
+  double BeyondX() const { return beyondX_; }
+  double BeyondY() const { return beyondY_; }
 
   // Waits until the curve of constant x number `curve` is evaluated, evaluating it here when
   // no thread does, and returns how many of its points come before the first failure
@@ -90,6 +94,8 @@ class HeightGrid {
   }
   // Waits for every curve.
   void WaitAll();
+  // Waits for every curve; whether none fails. Once true it stays so.
+  bool AllEvaluated();
   double Height(int curve, int point) const {
     return heights_[static_cast<std::size_t>(curve) * ys_.size() + point];
   }
@@ -119,6 +125,9 @@ class HeightGrid {
   std::unique_ptr<TDraw3D> variables_;  // the variables besides x and y
   std::vector<double> xs_;
   std::vector<double> ys_;
+  double beyondX_ = 0.0;
+  double beyondY_ = 0.0;
+  std::atomic<bool> allEvaluated_{false};
   std::vector<double> heights_;
   // Per curve: points before its first failure, or -1 while it is not evaluated.
   std::unique_ptr<std::atomic<int>[]> evaluated_;

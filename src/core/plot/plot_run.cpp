@@ -270,6 +270,30 @@ Lookup KnownHeight(const KnownHeights& known, bool sameVariables, const TDraw3D&
   return Lookup::kHeight;
 }
 
+// How many points the curve in hand takes from the grid, every one of them, or 0: with the
+// grid's other variables, its outer value in the grid, and the inner one starting, stepping and
+// bounded as the grid's, advancing gives the grid's values, and each height is evaluated.
+int WholeCurveKnown(const KnownHeights& known, bool sameVariables, const TDraw3D& draw,
+                    const PlotBounds& bounds, const Family& family, int curve) {
+  HeightGrid* grid = known.Grid;
+  if (grid == nullptr || !sameVariables) return 0;
+  const GridKey& key = grid->Key();
+  const double inner = draw.*family.InnerVar;
+  const double outer = draw.*family.OuterVar;
+  if (family.Across) {
+    if (curve >= grid->Points() || !SameBits(outer, grid->Y(curve)) ||
+        !SameBits(inner, key.Bounds[0]) || !SameBits(draw.StepX, key.Steps[0]) ||
+        !SameBits(bounds.BoundX2, key.Bounds[1]) || !grid->AllEvaluated())
+      return 0;
+    return grid->Curves();
+  }
+  if (curve >= grid->Curves() || !SameBits(outer, grid->X(curve)) ||
+      !SameBits(inner, key.Bounds[2]) || !SameBits(draw.StepY, key.Steps[1]) ||
+      !SameBits(bounds.BoundY2, key.Bounds[3]) || grid->WaitCurve(curve) < grid->Points())
+    return 0;
+  return grid->Points();
+}
+
 // Walks one family as the run does: each curve evaluated point by point into draw.Curve (and
 // into evaluated, if given) and handed to onCurve, the outer variable advanced, then
 // afterCurve, which may end the family. The run draws and repaints; the hidden-line pre-pass
@@ -286,21 +310,34 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
     draw.*family.InnerVar = bounds.*family.InnerLower;
     const bool sameVariables = known.Grid != nullptr && known.Grid->Key().SameVariables(draw);
     int count = 0;
-    do {
-      TPoint3D& point = draw.Curve[count];
-      point.X = draw.VarX;
-      point.Y = draw.VarY;
-      const Lookup lookup =
-          KnownHeight(known, sameVariables, draw, family.Across ? count : curves,
-                      family.Across ? curves : count, point.Z, errorText, failedItem);
-      if (lookup == Lookup::kUnknown)
-        point.Z = EvaluatePostfix(draw, program, errorText, failedItem);
-      // The curve in progress is dropped; the completed ones stay on the image.
-      if (lookup == Lookup::kError || !errorText.empty()) return FamilyEnd::kError;
-      if (evaluated != nullptr) evaluated->Add(point.Z);
-      draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
-      ++count;
-    } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
+    if (const int whole = WholeCurveKnown(known, sameVariables, draw, bounds, family, curves)) {
+      // The walk below, without advancing point by point.
+      const HeightGrid& grid = *known.Grid;
+      for (; count < whole; ++count) {
+        TPoint3D& point = draw.Curve[count];
+        point.X = family.Across ? grid.X(count) : draw.VarX;
+        point.Y = family.Across ? draw.VarY : grid.Y(count);
+        point.Z = family.Across ? grid.Height(count, curves) : grid.Height(curves, count);
+        if (evaluated != nullptr) evaluated->Add(point.Z);
+      }
+      draw.*family.InnerVar = family.Across ? grid.BeyondX() : grid.BeyondY();
+    } else {
+      do {
+        TPoint3D& point = draw.Curve[count];
+        point.X = draw.VarX;
+        point.Y = draw.VarY;
+        const Lookup lookup =
+            KnownHeight(known, sameVariables, draw, family.Across ? count : curves,
+                        family.Across ? curves : count, point.Z, errorText, failedItem);
+        if (lookup == Lookup::kUnknown)
+          point.Z = EvaluatePostfix(draw, program, errorText, failedItem);
+        // The curve in progress is dropped; the completed ones stay on the image.
+        if (lookup == Lookup::kError || !errorText.empty()) return FamilyEnd::kError;
+        if (evaluated != nullptr) evaluated->Add(point.Z);
+        draw.*family.InnerVar = Advance(draw.*family.InnerVar, draw.*family.InnerStep);
+        ++count;
+      } while (draw.*family.InnerVar <= bounds.*family.InnerUpper && count < kCurveCapacity);
+    }
     onCurve(count);
     draw.*family.OuterVar = Advance(draw.*family.OuterVar, draw.*family.OuterStep);
     ++curves;
