@@ -271,76 +271,91 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
   end = std::min(end, static_cast<int>(entry.StripFirstIds.size()));
   if (first >= end) return;
   if (draw.Image.Width() != width_ || draw.Image.Height() != height_) return;
-  if (!sorted_) SortPixelsByStrip();
+  // Many strips at once: a look at every pixel's strip costs less than sorting them all first.
+  const bool scan = !sorted_ && end - first > 1;
+  if (!scan && !sorted_) SortPixelsByStrip();
   if (layer != nullptr && (layer->Width != width_ || layer->Height != height_)) {
     layer->Width = width_;
     layer->Height = height_;
     layer->Rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
   }
   const PaletteTable& colours = PaletteColours(scale.Colours);
-  const std::uint32_t begin = stripStarts_[entry.FirstStrip + first];
+  const int lowStrip = entry.FirstStrip + first;
+  const int highStrip = entry.FirstStrip + end;
   struct Changed {
     int Left, Top, Right, Bottom;
   };
-  const std::size_t pixels = stripStarts_[entry.FirstStrip + end] - begin;
-  std::vector<Changed> changed(ChunkCount(pixels, threads, kPaintedPixelsPerThread),
+  const std::size_t count =
+      scan ? nearest_.Id.size() : stripStarts_[highStrip] - stripStarts_[lowStrip];
+  const std::size_t minChunk = scan ? kPixelsPerThread : kPaintedPixelsPerThread;
+  std::vector<Changed> changed(ChunkCount(count, threads, minChunk),
                                Changed{width_, height_, -1, -1});
-  ForEachChunk(pixels, threads, kPaintedPixelsPerThread,
-               [&](std::size_t chunk, std::size_t from, std::size_t to) {
-                 // Copied out: every pixel written could alias what is read through a reference.
-                 const ColourScale range = scale;
-                 const std::uint32_t* at = pixels_.data() + begin;
-                 const double* seen = nearest_.Seen.data();
-                 const std::uint32_t* ids = nearest_.Id.data();
-                 std::uint8_t* out = layer != nullptr ? layer->Rgba.data() : nullptr;
-                 Changed box{width_, height_, -1, -1};
-                 // The strips' pixels come in image order: the row changes only now and then.
-                 const auto width = static_cast<std::uint32_t>(width_);
-                 int y = -1;
-                 std::uint32_t rowStart = 0;
-                 std::uint32_t rowEnd = 0;
-                 std::uint8_t* row = nullptr;
-                 std::uint32_t litId = 0;
-                 double lighting = 1.0;
-                 for (std::size_t k = from; k < to; ++k) {
-                   const std::uint32_t pixelAt = at[k];
-                   Rgb colour = colours[PaletteIndex(range.Fraction(seen[pixelAt]))];
-                   if (shade) {
-                     // Neighbouring pixels mostly share their triangle.
-                     if (ids[pixelAt] != litId) {
-                       litId = ids[pixelAt];
-                       lighting = Lighting(litId);
-                     }
-                     colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
-                     colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
-                     colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
-                   }
-                   if (out != nullptr) {
-                     std::uint8_t* rgba = out + 4 * static_cast<std::size_t>(pixelAt);
-                     rgba[0] = colour.Red;
-                     rgba[1] = colour.Green;
-                     rgba[2] = colour.Blue;
-                     rgba[3] = 255;
-                   }
-                   if (pixelAt >= rowEnd || pixelAt < rowStart) {
-                     y = static_cast<int>(pixelAt / width);
-                     rowStart = static_cast<std::uint32_t>(y) * width;
-                     rowEnd = rowStart + width;
-                     row = draw.Image.ScanLine(y);
-                   }
-                   const int x = static_cast<int>(pixelAt - rowStart);
-                   std::uint8_t* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
-                   if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
-                   pixel[0] = colour.Blue;
-                   pixel[1] = colour.Green;
-                   pixel[2] = colour.Red;
-                   box.Left = std::min(box.Left, x);
-                   box.Right = std::max(box.Right, x);
-                   box.Top = std::min(box.Top, y);
-                   box.Bottom = std::max(box.Bottom, y);
-                 }
-                 changed[chunk] = box;
-               });
+  ForEachChunk(count, threads, minChunk, [&](std::size_t chunk, std::size_t from, std::size_t to) {
+    // Copied out: every pixel written could alias what is read through a reference.
+    const ColourScale range = scale;
+    const double* seen = nearest_.Seen.data();
+    const std::uint32_t* ids = nearest_.Id.data();
+    std::uint8_t* out = layer != nullptr ? layer->Rgba.data() : nullptr;
+    Changed box{width_, height_, -1, -1};
+    // The pixels come in image order, strip by strip: the row changes only now and then.
+    const auto width = static_cast<std::uint32_t>(width_);
+    int y = -1;
+    std::uint32_t rowStart = 0;
+    std::uint32_t rowEnd = 0;
+    std::uint8_t* row = nullptr;
+    std::uint32_t litId = 0;
+    double lighting = 1.0;
+    const auto paint = [&](std::uint32_t at) {
+      Rgb colour = colours[PaletteIndex(range.Fraction(seen[at]))];
+      if (shade) {
+        // Neighbouring pixels mostly share their triangle.
+        if (ids[at] != litId) {
+          litId = ids[at];
+          lighting = Lighting(litId);
+        }
+        colour.Red = static_cast<std::uint8_t>(colour.Red * lighting + 0.5);
+        colour.Green = static_cast<std::uint8_t>(colour.Green * lighting + 0.5);
+        colour.Blue = static_cast<std::uint8_t>(colour.Blue * lighting + 0.5);
+      }
+      if (out != nullptr) {
+        std::uint8_t* rgba = out + 4 * static_cast<std::size_t>(at);
+        rgba[0] = colour.Red;
+        rgba[1] = colour.Green;
+        rgba[2] = colour.Blue;
+        rgba[3] = 255;
+      }
+      if (at >= rowEnd || at < rowStart) {
+        y = static_cast<int>(at / width);
+        rowStart = static_cast<std::uint32_t>(y) * width;
+        rowEnd = rowStart + width;
+        row = draw.Image.ScanLine(y);
+      }
+      const int x = static_cast<int>(at - rowStart);
+      std::uint8_t* pixel = row + 3 * static_cast<std::ptrdiff_t>(x);
+      if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) return;
+      pixel[0] = colour.Blue;
+      pixel[1] = colour.Green;
+      pixel[2] = colour.Red;
+      box.Left = std::min(box.Left, x);
+      box.Right = std::max(box.Right, x);
+      box.Top = std::min(box.Top, y);
+      box.Bottom = std::max(box.Bottom, y);
+    };
+    if (scan) {
+      const int* stripOf = stripOfId_.data();
+      for (std::size_t at = from; at < to; ++at) {
+        const std::uint32_t id = ids[at];
+        if (id == 0) continue;
+        const int strip = stripOf[id];
+        if (strip >= lowStrip && strip < highStrip) paint(static_cast<std::uint32_t>(at));
+      }
+    } else {
+      const std::uint32_t* pixels = pixels_.data() + stripStarts_[lowStrip];
+      for (std::size_t k = from; k < to; ++k)
+        paint(pixels[k]);
+    }
+    changed[chunk] = box;
+  });
   for (const Changed& box : changed)
     if (box.Right >= 0) draw.Image.MarkChanged(box.Left, box.Top, box.Right, box.Bottom);
 }

@@ -73,6 +73,17 @@ const Panel kPanels[] = {
      SurfaceStyle::kMesh,
      {"x/2", "sin(3*x)/2"}},
     {"hidden lines, the eye inside", [](PanelTexts& t) { t.D = "1.5"; }, 160, true},
+    // Cells coloured together must stop where the run stops.
+    {"surface, division by zero after twenty curves", [](PanelTexts& t) { t.Rov = "1/x"; }, 40,
+     false, true, 0.0, SurfaceStyle::kSurface},
+    {"filled, the second function ends part way",
+     [](PanelTexts& t) { t.Rov = "x*y/3"; },
+     120,
+     false,
+     false,
+     0.0,
+     SurfaceStyle::kFilled,
+     {"ln(1.5-x)"}},
 };
 
 struct Rendered {
