@@ -133,8 +133,7 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
   std::vector<PageArray<float>> others;
   for (const SurfaceGrid& grid : grids) {
     const std::size_t strips = EyeTriangles::Strips(grid);
-    const std::size_t minStrips =
-        StripsPerThread(grid.Points.size(), strips, kDepthPointsPerThread);
+    const std::size_t minStrips = StripsPerThread(grid.Points.size(), strips);
     const std::size_t chunks = ChunkCount(strips, threads, minStrips);
     if (others.size() + 1 < chunks) others.resize(chunks - 1);
     ForEachSpreadChunk(

@@ -11,9 +11,7 @@ namespace graph3d {
 // Below these amounts a thread costs more than it saves: points to project, and points whose
 // cells are rasterised, which take longer.
 inline constexpr std::size_t kPointsPerThread = 8192;
-inline constexpr std::size_t kCellPointsPerThread = 2048;
-// The depth's buffer, a float a pixel, costs a thread less to clear and merge than the fill's.
-inline constexpr std::size_t kDepthPointsPerThread = 512;
+inline constexpr std::size_t kCellPointsPerThread = 512;
 // Pixels of a pass over the whole image.
 inline constexpr std::size_t kPixelsPerThread = 65536;
 // Pixels of the surface to colour, which takes longer per pixel.
@@ -21,10 +19,9 @@ inline constexpr std::size_t kPaintedPixelsPerThread = 16384;
 
 // The fewest strips of cells worth a rasterising thread, in a grid of `points` points in
 // `strips` strips.
-inline std::size_t StripsPerThread(std::size_t points, std::size_t strips,
-                                   std::size_t pointsPerThread = kCellPointsPerThread) {
+inline std::size_t StripsPerThread(std::size_t points, std::size_t strips) {
   const std::size_t pointsPerStrip = points / std::max<std::size_t>(strips, 1) + 1;
-  return pointsPerThread / pointsPerStrip + 1;
+  return kCellPointsPerThread / pointsPerStrip + 1;
 }
 
 // The threads a pass may use: 0 asks for one per core.
