@@ -521,7 +521,9 @@ class SurfaceDrawer final : public CurveDrawer {
   void Flush(TDraw3D& draw) override {
     if (painted_ < due_) {
       fill_.PaintStrips(draw, static_cast<int>(current_), painted_, due_, colours_, shade_,
-                        report_ != nullptr ? report_->SurfaceLayer() : nullptr, threads_);
+                        report_ != nullptr ? report_->SurfaceLayer() : nullptr,
+                        // A strip a curve, as a window shows them: on this thread, one box.
+                        deferStrips_ ? threads_ : 1);
       painted_ = due_;
     }
     if (lines_ != nullptr) lines_->Flush(draw);
