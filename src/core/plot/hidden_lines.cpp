@@ -100,18 +100,26 @@ class VisiblePixelTarget {
   bool wrote_ = false;
 };
 
+// How the rasteriser walks a segment: from the left end, a vertical one from the first, in
+// Length steps.
+struct LineWalk {
+  bool Reversed;
+  std::int32_t Length;
+};
+LineWalk WalkOf(TPixelPoint first, TPixelPoint second) {
+  return {second.X < first.X, std::max(std::abs(second.X - first.X), std::abs(second.Y - first.Y))};
+}
+
 // The segment's pixels that the surface leaves visible, keys interpolated between its ends, with
 // their runs noted if asked. Whether any was written.
 template <class Pixels>
 bool RasterizeVisible(Pixels& pixels, const SurfaceDepth& depth, std::int32_t width,
                       std::int32_t height, TPixelPoint first, TPixelPoint second, double firstKey,
                       double secondKey, std::vector<std::int32_t>* runs) {
-  // The rasteriser walks from the left end; a vertical line from the first.
-  const bool reversed = second.X < first.X;
-  const std::int32_t length = std::max(std::abs(second.X - first.X), std::abs(second.Y - first.Y));
-  const double startKey = reversed ? secondKey : firstKey;
-  const double endKey = reversed ? firstKey : secondKey;
-  const double keyStep = length > 0 ? (endKey - startKey) / length : 0.0;
+  const LineWalk walk = WalkOf(first, second);
+  const double startKey = walk.Reversed ? secondKey : firstKey;
+  const double endKey = walk.Reversed ? firstKey : secondKey;
+  const double keyStep = walk.Length > 0 ? (endKey - startKey) / walk.Length : 0.0;
   VisiblePixelTarget<Pixels> target(pixels, depth, startKey, keyStep, runs);
   RasterizeLine(target, width, height, first, second);
   target.Finish();
@@ -425,10 +433,8 @@ void HiddenLineDrawer::DrawVisiblePixels(TDraw3D& draw, const ProjectedSegment& 
   // A window repaints only what was marked; a wholly hidden segment changed nothing.
   if (wrote) draw.Image.MarkChanged(first.X, first.Y, second.X, second.Y);
   if (report_ != nullptr) {
-    const bool reversed = second.X < first.X;
-    const std::int32_t length =
-        std::max(std::abs(second.X - first.X), std::abs(second.Y - first.Y));
-    ReportVisibleParts(draw, segment, length, reversed);
+    const LineWalk walk = WalkOf(first, second);
+    ReportVisibleParts(draw, segment, walk.Length, walk.Reversed);
   }
 }
 

@@ -42,38 +42,19 @@ inline std::size_t ChunkCount(std::size_t count, int threads, std::size_t minChu
 // every chunk is done. Without helpers (none could be started) the caller runs them all.
 void RunChunks(std::size_t chunks, void (*call)(void*, std::size_t), void* context);
 
-// Calls work(chunk, begin, end) for consecutive chunks of [0, count), numbered from 0, on up to
-// `threads` threads (0: one per core), each chunk at least minChunk long unless there is only
-// one; the calling thread takes chunk 0. work must not throw.
+// Calls work(chunk, begin, end) for chunks of [0, count), numbered from 0, on up to `threads`
+// threads (0: one per core), each chunk at least minChunk long unless there is only one; the
+// calling thread takes chunk 0. Each chunk is `blocks` blocks spread over the range, block b
+// going to chunk b % chunks, in increasing order. work must not throw.
 template <class Work>
-void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
+void ForEachChunkInBlocks(std::size_t count, int threads, std::size_t minChunk,
+                          std::size_t blocksPerChunk, Work&& work) {
   const std::size_t chunks = ChunkCount(count, threads, minChunk);
   if (chunks <= 1) {
     work(std::size_t{0}, std::size_t{0}, count);
     return;
   }
-  auto run = [&](std::size_t chunk) {
-    work(chunk, count * chunk / chunks, count * (chunk + 1) / chunks);
-  };
-  RunChunks(
-      chunks,
-      [](void* context, std::size_t chunk) { (*static_cast<decltype(run)*>(context))(chunk); },
-      &run);
-}
-
-// As ForEachChunk, but each chunk takes several blocks spread over the range, block b going to
-// chunk b % chunks, in increasing order: where the work per index varies along the range (a
-// surface's strips cover unequal parts of the picture) the chunks come out more even than
-// halves. work may be called several times per chunk.
-template <class Work>
-void ForEachSpreadChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
-  constexpr std::size_t kBlocksPerChunk = 4;
-  const std::size_t chunks = ChunkCount(count, threads, minChunk);
-  if (chunks <= 1) {
-    work(std::size_t{0}, std::size_t{0}, count);
-    return;
-  }
-  const std::size_t blocks = std::min(count, chunks * kBlocksPerChunk);
+  const std::size_t blocks = std::min(count, chunks * blocksPerChunk);
   auto run = [&](std::size_t chunk) {
     for (std::size_t block = chunk; block < blocks; block += chunks)
       work(chunk, count * block / blocks, count * (block + 1) / blocks);
@@ -82,6 +63,20 @@ void ForEachSpreadChunk(std::size_t count, int threads, std::size_t minChunk, Wo
       chunks,
       [](void* context, std::size_t chunk) { (*static_cast<decltype(run)*>(context))(chunk); },
       &run);
+}
+
+// Consecutive chunks, one block each.
+template <class Work>
+void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
+  ForEachChunkInBlocks(count, threads, minChunk, 1, work);
+}
+
+// Four blocks a chunk: where the work per index varies along the range (a surface's strips cover
+// unequal parts of the picture) the chunks come out more even than halves. work may be called
+// several times per chunk.
+template <class Work>
+void ForEachSpreadChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
+  ForEachChunkInBlocks(count, threads, minChunk, 4, work);
 }
 
 }  // namespace graph3d
