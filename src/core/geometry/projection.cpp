@@ -1,7 +1,9 @@
 #include "projection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "float_fault.h"
 
@@ -17,14 +19,20 @@ long double ExactPixelY(const TDraw3D& draw, double v) {
   return draw.ShiftY - static_cast<long double>(draw.ScaleY) * v;
 }
 
+// The numerator of the central projection's parameter, the same for every point.
+double CentralNumerator(const TDraw3D& draw) {
+  const TPoint3D& c = draw.Center;
+  const TPoint3D& n = draw.Normal;
+  return StoreDouble(-static_cast<long double>(n.X) * c.X - static_cast<long double>(n.Y) * c.Y -
+                     static_cast<long double>(n.Z) * c.Z);
+}
+
 }  // namespace
 
 void CentralPoint(const TDraw3D& draw, TPoint3D p, TPoint3D& q) {
   const TPoint3D& c = draw.Center;
   const TPoint3D& n = draw.Normal;
-  const double num =
-      StoreDouble(-static_cast<long double>(n.X) * c.X - static_cast<long double>(n.Y) * c.Y -
-                  static_cast<long double>(n.Z) * c.Z);
+  const double num = CentralNumerator(draw);
   const long double fromCenterX = static_cast<long double>(p.X) - c.X;
   const long double fromCenterY = static_cast<long double>(p.Y) - c.Y;
   const long double fromCenterZ = static_cast<long double>(p.Z) - c.Z;
@@ -184,6 +192,111 @@ PixelPosition UncheckedProjection::Pixel(TPoint3D p, double distance) const {
     v += basis_[axis][kPlaneV] * q[axis];
   }
   return {scaleX_ * u + shiftX_, shiftY_ - scaleY_ * v};
+}
+
+QuickPixels::QuickPixels(const TDraw3D& draw)
+    : center_(draw.Center),
+      normal_(draw.Normal),
+      scaleX_(draw.ScaleX),
+      scaleY_(draw.ScaleY),
+      shiftX_(draw.ShiftX),
+      shiftY_(draw.ShiftY) {
+  std::memcpy(basis_, draw.Basis, sizeof basis_);
+  if (ParallelProjection(draw)) return;
+  try {
+    num_ = CentralNumerator(draw);
+  } catch (const FloatFault&) {
+    return;
+  }
+  usable_ = true;
+}
+
+bool QuickPixels::Sure(TPoint3D p, TPixelPoint& pixel) const {
+  bool sure = false;
+  Project(std::span<const TPoint3D>(&p, 1), &pixel, &sure);
+  return sure;
+}
+
+namespace {
+
+// Two doubles at once, in the compiler's vector extension: plain C++ loops over this arithmetic
+// are not vectorised, since a comparison that may trap keeps its branch.
+using Doubles = double __attribute__((vector_size(16)));
+using Mask = std::int64_t __attribute__((vector_size(16)));
+
+Doubles Abs(Doubles x) {
+  return reinterpret_cast<Doubles>(reinterpret_cast<Mask>(x) &
+                                   std::numeric_limits<std::int64_t>::max());
+}
+
+}  // namespace
+
+void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const {
+  if (!usable_) {
+    std::fill_n(sure, points.size(), false);
+    return;
+  }
+  // The unit roundoff; each bound below is about twice what a first-order analysis gives, which
+  // leaves room for the second-order terms and for the checked stages' own roundings.
+  constexpr double e = 0x1p-53;
+  // Far from every overflow, and from the subnormals, where a rounding is no longer relative.
+  constexpr double kFar = 0x1p+900;
+  constexpr double kNear = 0x1p-900;
+  constexpr double kSubnormalError = 0x1p-1070;
+  // Inside the 32-bit range; below 2^51, adding 1.5 * 2^52 rounds to an integer, ties to even.
+  constexpr double kRange = 0x1p+30;
+  constexpr double kRounder = 0x1.8p+52;
+  const double n[3] = {normal_.X, normal_.Y, normal_.Z};
+  const double c[3] = {center_.X, center_.Y, center_.Z};
+  // Two points a step; an odd last point goes with itself.
+  for (std::size_t k = 0; k < points.size(); k += 2) {
+    const TPoint3D& first = points[k];
+    const TPoint3D& second = points[std::min(k + 1, points.size() - 1)];
+    const Doubles from[3] = {Doubles{first.X, second.X} - c[0], Doubles{first.Y, second.Y} - c[1],
+                             Doubles{first.Z, second.Z} - c[2]};
+    const Doubles den = from[0] * n[0] + from[1] * n[1] + from[2] * n[2];
+    const Doubles spread = Abs(from[0] * n[0]) + Abs(from[1] * n[1]) + Abs(from[2] * n[2]);
+    // Both stages' denominators lie within 4 e spread of the true one: far from zero, their
+    // quotients agree to a few roundings. The quotient by a reciprocal is one more rounding.
+    Mask ok = (Abs(den) > 64.0 * e * spread) & (spread < kFar) & (spread > kNear);
+    const Doubles perDen = 1.0 / den;
+    const Doubles t = num_ * perDen;
+    ok &= (Abs(t) < kFar) & (Abs(t) > kNear);
+    const Doubles tError = Abs(t) * (8.0 * spread * Abs(perDen) + 6.0) * e;
+    Doubles u = {0.0, 0.0};
+    Doubles v = {0.0, 0.0};
+    Doubles uError = {0.0, 0.0};
+    Doubles vError = {0.0, 0.0};
+    for (int axis = 0; axis < 3; ++axis) {
+      const Doubles along = from[axis] * t;
+      const Doubles q = along + c[axis];
+      const Doubles qError =
+          Abs(from[axis]) * tError + 4.0 * e * (Abs(along) + Abs(q)) + kSubnormalError;
+      ok &= Abs(q) < kFar;
+      const double bu = basis_[axis][kPlaneU];
+      const double bv = basis_[axis][kPlaneV];
+      u += bu * q;
+      v += bv * q;
+      uError += std::fabs(bu) * qError + 8.0 * e * Abs(bu * q) + kSubnormalError;
+      vError += std::fabs(bv) * qError + 8.0 * e * Abs(bv * q) + kSubnormalError;
+    }
+    const Doubles x = scaleX_ * u + shiftX_;
+    const Doubles y = shiftY_ - scaleY_ * v;
+    const Doubles xError =
+        2.0 * std::fabs(scaleX_) * uError + 4.0 * e * (Abs(scaleX_ * u) + std::fabs(shiftX_));
+    const Doubles yError =
+        2.0 * std::fabs(scaleY_) * vError + 4.0 * e * (Abs(scaleY_ * v) + std::fabs(shiftY_));
+    ok &= (Abs(x) < kRange) & (Abs(y) < kRange);
+    const Doubles roundedX = (x + kRounder) - kRounder;
+    const Doubles roundedY = (y + kRounder) - kRounder;
+    // No nearer a half than the error: both stages round to one integer.
+    ok &= (0.5 - Abs(x - roundedX) > xError) & (0.5 - Abs(y - roundedY) > yError);
+    for (std::size_t lane = 0; lane < 2 && k + lane < points.size(); ++lane) {
+      sure[k + lane] = ok[lane] != 0;
+      pixels[k + lane] = {static_cast<std::int32_t>(ok[lane] != 0 ? roundedX[lane] : 0.0),
+                          static_cast<std::int32_t>(ok[lane] != 0 ? roundedY[lane] : 0.0)};
+    }
+  }
 }
 
 }  // namespace graph3d

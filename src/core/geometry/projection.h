@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "draw_state.h"
 
@@ -100,6 +101,31 @@ void WalkSegments(const TDraw3D& draw, const TCurve& points, int count, Visit&& 
     visit(static_cast<const ProjectedSegment&>(segment), k);
   }
 }
+
+// ProjectOnePoint's pixel for many points at once, in double, several times faster than the
+// checked stages in long double. The error of the double stages against the checked ones is
+// bounded point by point; a pixel is given only where that bound leaves its rounding in no
+// doubt and no stage can fault, and the checked stages decide the rest. Central projection
+// only: for parallel projection it is never sure.
+class QuickPixels {
+ public:
+  explicit QuickPixels(const TDraw3D& draw);
+  // Whether p surely projects to a pixel without a fault, and if so, the pixel.
+  bool Sure(TPoint3D p, TPixelPoint& pixel) const;
+  // The same for each of many points: sure[k] and pixels[k].
+  void Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const;
+
+ private:
+  bool usable_ = false;
+  TPoint3D center_;
+  TPoint3D normal_;
+  double num_ = 0.0;  // CentralPoint's numerator, as it stores it
+  double basis_[3][2] = {};
+  double scaleX_ = 0.0;
+  double scaleY_ = 0.0;
+  double shiftX_ = 0.0;
+  double shiftY_ = 0.0;
+};
 
 // How far p lies from the eye's plane (through Center, parallel to the picture plane) along
 // Normal, in the arithmetic of Real.

@@ -252,18 +252,31 @@ SurfacePointProjections::SurfacePointProjections(const TDraw3D& draw,
                                                  const SurfaceDepth& depth, int threads)
     : grids_(grids) {
   known_.reserve(grids.size());
+  const QuickPixels quick(draw);
   for (const SurfaceGrid& grid : grids) {
     PageArray<Known>& known = known_.emplace_back(grid.Points.size());
     ForEachChunk(grid.Points.size(), threads, kPointsPerThread,
                  [&](std::size_t, std::size_t begin, std::size_t end) {
-                   for (std::size_t k = begin; k < end; ++k) {
-                     Known& entry = known[k];
-                     try {
-                       entry.Point = ProjectOnePoint(draw, grid.Points[k]);
-                       entry.Key = depth.Key(grid.Points[k]);
+                   constexpr std::size_t kBlock = 256;
+                   TPixelPoint pixels[kBlock];
+                   bool sure[kBlock];
+                   for (std::size_t start = begin; start < end; start += kBlock) {
+                     const std::size_t count = std::min(kBlock, end - start);
+                     quick.Project({&grid.Points[start], count}, pixels, sure);
+                     for (std::size_t k = start; k < start + count; ++k) {
+                       Known& entry = known[k];
+                       const TPoint3D p = grid.Points[k];
+                       entry.Key = depth.Key(p);
                        entry.Valid = true;
-                     } catch (const FloatFault&) {
-                       entry.Valid = false;
+                       if (sure[k - start]) {
+                         entry.Pixel = pixels[k - start];
+                         continue;
+                       }
+                       try {
+                         entry.Pixel = ProjectOnePoint(draw, p).Pixel;
+                       } catch (const FloatFault&) {
+                         entry.Valid = false;
+                       }
                      }
                    }
                  });
@@ -364,6 +377,14 @@ void HiddenLineDrawer::WalkKnownSegments(const TDraw3D& draw, const SurfaceDepth
   if (!points_) points_.emplace(draw, grids_, depth, threads_);
   SurfacePointProjections::Hint hint;
   const auto known = [&](int k) { return points_->Find(points[k], hint); };
+  // A known point projects without a fault: only its plane position may still be wanted.
+  const auto project = [&](const SurfacePointProjections::Known* found, TPoint3D p) {
+    if (found == nullptr) return ProjectOnePoint(draw, p);
+    ProjectedPoint point;
+    point.Pixel = found->Pixel;
+    if (report_ != nullptr) point.Plane = PlanePosition(draw, p);
+    return point;
+  };
   ProjectedSegment segment;
   double firstKey = 0.0;
   double secondKey = 0.0;
@@ -374,8 +395,8 @@ void HiddenLineDrawer::WalkKnownSegments(const TDraw3D& draw, const SurfaceDepth
     if (first == nullptr && second == nullptr) {
       segment = ProjectSegment(draw, points[0], points[1]);
     } else {
-      segment.First = first != nullptr ? first->Point : ProjectOnePoint(draw, points[0]);
-      segment.Second = second != nullptr ? second->Point : ProjectOnePoint(draw, points[1]);
+      segment.First = project(first, points[0]);
+      segment.Second = project(second, points[1]);
     }
     firstKey = first != nullptr ? first->Key : depth.Key(points[0]);
     secondKey = second != nullptr ? second->Key : depth.Key(points[1]);
@@ -384,13 +405,9 @@ void HiddenLineDrawer::WalkKnownSegments(const TDraw3D& draw, const SurfaceDepth
   for (int k = 1; k + 1 < usable; ++k) {
     segment.First = segment.Second;
     firstKey = secondKey;
-    if (const SurfacePointProjections::Known* next = known(k + 1)) {
-      segment.Second = next->Point;
-      secondKey = next->Key;
-    } else {
-      segment.Second = ProjectOnePoint(draw, points[k + 1]);
-      secondKey = depth.Key(points[k + 1]);
-    }
+    const SurfacePointProjections::Known* next = known(k + 1);
+    segment.Second = project(next, points[k + 1]);
+    secondKey = next != nullptr ? next->Key : depth.Key(points[k + 1]);
     visit(static_cast<const ProjectedSegment&>(segment), firstKey, secondKey);
   }
 }
@@ -461,8 +478,7 @@ void HiddenLineDrawer::Flush(TDraw3D& draw) {
         const SurfacePointProjections::Known& b = known.On(line, k + 1);
         // The rasteriser drops a segment with an end outside the image, as the walk does.
         if (!(a.Key > 0.0) || !(b.Key > 0.0)) continue;
-        RasterizeVisible(pixels, depth, width, height, a.Point.Pixel, b.Point.Pixel, a.Key, b.Key,
-                         nullptr);
+        RasterizeVisible(pixels, depth, width, height, a.Pixel, b.Pixel, a.Key, b.Key, nullptr);
       }
     }
   };

@@ -70,8 +70,9 @@ class SurfaceDepth {
 // by the walk itself, and faults there in the same order.
 class SurfacePointProjections {
  public:
+  // The pixel alone: the plane position is wanted only for the SVG, which projects again.
   struct Known {
-    ProjectedPoint Point;
+    TPixelPoint Pixel;
     double Key;
     bool Valid;  // false: projecting the point faults
   };

@@ -461,5 +461,72 @@ TEST(ParallelProjection, NoFaultFromTheDistance) {
   }
 }
 
+// Wherever the quick pixel is sure, the checked stages give that pixel without a fault; it is
+// sure of nearly every ordinary point, and never of a point that faults, of one whose pixel
+// lies on a half, or in parallel projection.
+TEST(QuickPixels, SureOnlyOfWhatTheCheckedStagesGive) {
+  struct Case {
+    double alfa, beta, distance;
+    double x1, x2;    // the window's edges across
+    bool mostlySure;  // false where the roundings spread over pixels: a window 1e-13 wide, or
+                      // an eye so far that the points are small differences of large numbers
+  };
+  const Case views[] = {{30, 30, 7, -3, 3, true},
+                        {-120, 65, 4, -3, 3, true},
+                        {30, 30, -7, -3, 3, true},
+                        {200, -10, 2.5, -3, 3, true},
+                        {45, 20, 0.5, -3, 3, true},
+                        {30, 30, 7, -1e-13, 1e-13, false},
+                        {30, 30, 7, -1e-300, 1e-300, false},
+                        {30, 30, 1e12, -3, 3, false}};
+  for (const Case& view : views) {
+    SCOPED_TRACE(testing::Message()
+                 << view.alfa << " " << view.beta << " " << view.distance << " " << view.x2);
+    TDraw3D draw;
+    SetImageSize(draw, 750, 500);
+    SetWindow(draw, view.x1, view.x2, -2.5, 1.5);
+    SetViewing(draw, draw.Center, view.alfa, view.beta, view.distance);
+    const QuickPixels quick(draw);
+    std::vector<TPoint3D> points = {draw.Center, {draw.Center.X, draw.Center.Y, 0.0}};
+    for (double x = -3; x <= 3; x += 0.37)
+      for (double y = -3; y <= 3; y += 0.29)
+        points.push_back({x, y, std::sin(x * y)});
+    const std::size_t ordinary = points.size() - 2;
+    for (const double z : {1e200, -1e300, 4.9e-324, 1e-310, -0.0})
+      points.push_back({0.5, -0.25, z});
+    std::size_t sure = 0;
+    std::size_t sureOrdinary = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      TPixelPoint pixel;
+      const bool isSure = quick.Sure(points[k], pixel);
+      sure += isSure;
+      sureOrdinary += isSure && k >= 2 && k < 2 + ordinary;
+      try {
+        const TPixelPoint expected = ProjectOnePoint(draw, points[k]).Pixel;
+        if (isSure) {
+          EXPECT_EQ(pixel.X, expected.X) << k;
+          EXPECT_EQ(pixel.Y, expected.Y) << k;
+        }
+      } catch (const FloatFault&) {
+        EXPECT_FALSE(isSure) << k;
+      }
+    }
+    if (view.mostlySure) EXPECT_GT(sureOrdinary, ordinary * 95 / 100) << sure;
+  }
+}
+
+TEST(QuickPixels, NeverSureOnAHalfNorInParallelProjection) {
+  TDraw3D draw;
+  SetImageSize(draw, 750, 500);
+  // 125 pixels a unit, the origin halfway between columns 187 and 188.
+  SetWindow(draw, -1.5, 4.5, -2.5, 1.5);
+  SetViewing(draw, draw.Center, 30, 30, 7);
+  TPixelPoint pixel;
+  EXPECT_FALSE(QuickPixels(draw).Sure({0, 0, 0}, pixel));
+  EXPECT_TRUE(QuickPixels(draw).Sure({0.3, 0.2, 0.1}, pixel));
+  SetViewing(draw, draw.Center, 30, 30, 7, ProjectionKind::kParallel);
+  EXPECT_FALSE(QuickPixels(draw).Sure({0.3, 0.2, 0.1}, pixel));
+}
+
 }  // namespace
 }  // namespace graph3d

@@ -568,9 +568,8 @@ TEST(SurfacePointProjections, FindWhatProjectingGives) {
         continue;
       }
       ASSERT_NE(known, nullptr);
-      EXPECT_EQ(std::memcmp(&known->Point.Plane, &expected.Plane, sizeof expected.Plane), 0);
-      EXPECT_EQ(known->Point.Pixel.X, expected.Pixel.X);
-      EXPECT_EQ(known->Point.Pixel.Y, expected.Pixel.Y);
+      EXPECT_EQ(known->Pixel.X, expected.Pixel.X);
+      EXPECT_EQ(known->Pixel.Y, expected.Pixel.Y);
       const double key = depth.Key(p);
       EXPECT_EQ(std::memcmp(&known->Key, &key, sizeof key), 0);
       for (const TPoint3D& other :
@@ -587,7 +586,7 @@ TEST(SurfacePointProjections, FindWhatProjectingGives) {
       const TPoint3D& p = *grids[1].At(i, 2);
       const SurfacePointProjections::Known* known = projections.Find(p, hint);
       ASSERT_NE(known, nullptr);
-      EXPECT_EQ(known->Point.Pixel.X, ProjectOnePoint(draw, p).Pixel.X);
+      EXPECT_EQ(known->Pixel.X, ProjectOnePoint(draw, p).Pixel.X);
     }
   }
 }
