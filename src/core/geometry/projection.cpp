@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "double_lanes.h"
 #include "float_fault.h"
 
 namespace graph3d {
@@ -217,20 +218,6 @@ bool QuickPixels::Sure(TPoint3D p, TPixelPoint& pixel) const {
   return sure;
 }
 
-namespace {
-
-// Two doubles at once, in the compiler's vector extension: plain C++ loops over this arithmetic
-// are not vectorised, since a comparison that may trap keeps its branch.
-using Doubles = double __attribute__((vector_size(16)));
-using Mask = std::int64_t __attribute__((vector_size(16)));
-
-Doubles Abs(Doubles x) {
-  return reinterpret_cast<Doubles>(reinterpret_cast<Mask>(x) &
-                                   std::numeric_limits<std::int64_t>::max());
-}
-
-}  // namespace
-
 void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const {
   if (!usable_) {
     std::fill_n(sure, points.size(), false);
@@ -258,7 +245,7 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
     const Doubles spread = Abs(from[0] * n[0]) + Abs(from[1] * n[1]) + Abs(from[2] * n[2]);
     // Both stages' denominators lie within 4 e spread of the true one: far from zero, their
     // quotients agree to a few roundings. The quotient by a reciprocal is one more rounding.
-    Mask ok = (Abs(den) > 64.0 * e * spread) & (spread < kFar) & (spread > kNear);
+    LaneMask ok = (Abs(den) > 64.0 * e * spread) & (spread < kFar) & (spread > kNear);
     const Doubles perDen = 1.0 / den;
     const Doubles t = num_ * perDen;
     ok &= (Abs(t) < kFar) & (Abs(t) > kNear);
@@ -295,6 +282,35 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
       sure[k + lane] = ok[lane] != 0;
       pixels[k + lane] = {static_cast<std::int32_t>(ok[lane] != 0 ? roundedX[lane] : 0.0),
                           static_cast<std::int32_t>(ok[lane] != 0 ? roundedY[lane] : 0.0)};
+    }
+  }
+}
+
+void UncheckedProjection::CentralPixels(std::span<const TPoint3D> points, double* distances,
+                                        PixelPosition* pixels) const {
+  // Distance and Pixel step by step, two points at once.
+  const double c[3] = {center_.X, center_.Y, center_.Z};
+  const double n[3] = {normal_.X, normal_.Y, normal_.Z};
+  for (std::size_t k = 0; k < points.size(); k += 2) {
+    const TPoint3D& first = points[k];
+    const TPoint3D& second = points[std::min(k + 1, points.size() - 1)];
+    const Doubles p[3] = {Doubles{first.X, second.X}, Doubles{first.Y, second.Y},
+                          Doubles{first.Z, second.Z}};
+    const Doubles distance =
+        side_ * ((p[0] - c[0]) * n[0] + (p[1] - c[1]) * n[1] + (p[2] - c[2]) * n[2]);
+    const Doubles t = planeDistance_ / distance;
+    Doubles u = {0.0, 0.0};
+    Doubles v = {0.0, 0.0};
+    for (int axis = 0; axis < 3; ++axis) {
+      const Doubles q = c[axis] + (p[axis] - c[axis]) * t;
+      u += basis_[axis][kPlaneU] * q;
+      v += basis_[axis][kPlaneV] * q;
+    }
+    const Doubles x = scaleX_ * u + shiftX_;
+    const Doubles y = shiftY_ - scaleY_ * v;
+    for (std::size_t lane = 0; lane < 2 && k + lane < points.size(); ++lane) {
+      distances[k + lane] = distance[lane];
+      pixels[k + lane] = {x[lane], y[lane]};
     }
   }
 }

@@ -161,6 +161,10 @@ class UncheckedProjection {
   // Where p, at its Distance (positive), appears. In parallel projection the distance is not
   // used.
   PixelPosition Pixel(TPoint3D p, double distance) const;
+  // In central projection, Distance and Pixel of each of many points at once, to the bit:
+  // distances[k], and where it is positive, pixels[k].
+  void CentralPixels(std::span<const TPoint3D> points, double* distances,
+                     PixelPosition* pixels) const;
 
   int Width() const { return width_; }
   int Height() const { return height_; }

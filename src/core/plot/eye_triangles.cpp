@@ -65,6 +65,30 @@ bool EyeTriangles::InFront(TPoint3D p, Vertex& vertex) const {
   return true;
 }
 
+void EyeTriangles::Project(std::span<const TPoint3D> points, Vertex* vertices,
+                           char* inFront) const {
+  if (projection_.Parallel()) {
+    for (std::size_t k = 0; k < points.size(); ++k)
+      inFront[k] = InFront(points[k], vertices[k]);
+    return;
+  }
+  constexpr std::size_t kBlock = 256;
+  double distances[kBlock];
+  PixelPosition pixels[kBlock];
+  for (std::size_t start = 0; start < points.size(); start += kBlock) {
+    const std::size_t count = std::min(kBlock, points.size() - start);
+    projection_.CentralPixels(points.subspan(start, count), distances, pixels);
+    for (std::size_t k = 0; k < count; ++k) {
+      // As InFront and At.
+      const double distance = distances[k];
+      inFront[start + k] = distance > near_;
+      if (!(distance > near_)) continue;
+      const double key = 1.0 / distance;
+      vertices[start + k] = {pixels[k].X, pixels[k].Y, key, key, points[start + k].Z};
+    }
+  }
+}
+
 double EyeTriangles::KeyOf(TPoint3D p) const {
   if (projection_.Parallel()) return projection_.Toward(p) + keyOffset_;
   const double distance = projection_.Distance(p);

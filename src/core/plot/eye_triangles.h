@@ -80,6 +80,8 @@ class EyeTriangles {
   // Whether p lies in front of the near limit (always, in parallel projection), and if so, its
   // vertex.
   bool InFront(TPoint3D p, Vertex& vertex) const;
+  // InFront for each of many points: inFront[k], and where it is true, vertices[k].
+  void Project(std::span<const TPoint3D> points, Vertex* vertices, char* inFront) const;
   // The depth key alone, without the pixel: 0 when p is not in front of the near limit.
   double KeyOf(TPoint3D p) const;
 
@@ -119,8 +121,7 @@ void EyeTriangles::EachTriangle(const SurfaceGrid& grid, std::size_t firstStrip,
   const std::size_t end = grid.Starts[endStrip] + grid.Counts[endStrip];
   PageArray<Vertex> vertices(end - base);
   PageArray<char> inFront(end - base);
-  for (std::size_t k = base; k < end; ++k)
-    inFront[k - base] = InFront(grid.Points[k], vertices[k - base]);
+  Project({&grid.Points[base], end - base}, vertices.data(), inFront.data());
   const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, Place place) {
     if (inFront[a - base] && inFront[b - base] && inFront[c - base]) {
       cover(vertices[a - base], vertices[b - base], vertices[c - base], place);

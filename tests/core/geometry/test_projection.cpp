@@ -354,6 +354,41 @@ TEST(UncheckedProjection, AgreesWithTheCheckedStages) {
   }
 }
 
+// Many points at once give each point's Distance and Pixel to the bit, an odd count and points
+// behind the eye included.
+TEST(UncheckedProjection, CentralPixelsAreThePointByPointOnes) {
+  for (const double distance : {7.0, -4.0, 0.6}) {
+    SCOPED_TRACE(distance);
+    TDraw3D draw;
+    SetImageSize(draw, 750, 500);
+    SetWindow(draw, -3, 3, -2.5, 1.5);
+    SetViewing(draw, draw.Center, 37, 24, distance);
+    const UncheckedProjection unchecked(draw);
+    std::vector<TPoint3D> points;
+    for (double x = -2; x <= 2; x += 0.3)
+      for (double y = -2; y <= 2; y += 0.7)
+        points.push_back({x, y, std::cos(x) * y});
+    if (points.size() % 2 == 0) points.pop_back();
+    std::vector<double> distances(points.size());
+    std::vector<PixelPosition> pixels(points.size());
+    unchecked.CentralPixels(points, distances.data(), pixels.data());
+    int behind = 0;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const double expected = unchecked.Distance(points[k]);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(distances[k]), std::bit_cast<std::uint64_t>(expected));
+      if (!(expected > 0.0)) {
+        ++behind;
+        continue;
+      }
+      const PixelPosition pixel = unchecked.Pixel(points[k], expected);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(pixels[k].X), std::bit_cast<std::uint64_t>(pixel.X));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(pixels[k].Y), std::bit_cast<std::uint64_t>(pixel.Y));
+    }
+    // The eye 0.6 from the origin stands among the points.
+    EXPECT_EQ(behind > 0, distance == 0.6);
+  }
+}
+
 TEST(UncheckedProjection, MatchesOnlyTheViewItWasMadeFrom) {
   const auto prepare = [](TDraw3D& draw) {
     SetImageSize(draw, 750, 500);
