@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -12,6 +14,54 @@
 
 namespace graph3d {
 namespace {
+
+// fontconfig and FreeType are opened when the first label is drawn, not linked: loading them
+// and the libraries they pull in costs a command-line run without labels more than its
+// drawing. By their sonames, from the system's library path as linking would.
+class FontLibraries {
+ public:
+  static const FontLibraries* Get() {
+    static const FontLibraries libraries;
+    return libraries.loaded_ ? &libraries : nullptr;
+  }
+
+  decltype(&FcNameParse) NameParse = nullptr;
+  decltype(&FcConfigSubstitute) ConfigSubstitute = nullptr;
+  decltype(&FcDefaultSubstitute) DefaultSubstitute = nullptr;
+  decltype(&FcFontMatch) FontMatch = nullptr;
+  decltype(&FcPatternGetString) PatternGetString = nullptr;
+  decltype(&FcPatternDestroy) PatternDestroy = nullptr;
+  decltype(&FT_Init_FreeType) InitFreeType = nullptr;
+  decltype(&FT_New_Face) NewFace = nullptr;
+  decltype(&FT_Set_Pixel_Sizes) SetPixelSizes = nullptr;
+  decltype(&FT_Done_Face) DoneFace = nullptr;
+  decltype(&FT_Load_Char) LoadChar = nullptr;
+
+ private:
+  // Kept open to the end of the process, as the font is.
+  FontLibraries() {
+    void* fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* freetype = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (fontconfig == nullptr || freetype == nullptr) return;
+    loaded_ = Find(fontconfig, "FcNameParse", NameParse) &&
+              Find(fontconfig, "FcConfigSubstitute", ConfigSubstitute) &&
+              Find(fontconfig, "FcDefaultSubstitute", DefaultSubstitute) &&
+              Find(fontconfig, "FcFontMatch", FontMatch) &&
+              Find(fontconfig, "FcPatternGetString", PatternGetString) &&
+              Find(fontconfig, "FcPatternDestroy", PatternDestroy) &&
+              Find(freetype, "FT_Init_FreeType", InitFreeType) &&
+              Find(freetype, "FT_New_Face", NewFace) &&
+              Find(freetype, "FT_Set_Pixel_Sizes", SetPixelSizes) &&
+              Find(freetype, "FT_Done_Face", DoneFace) && Find(freetype, "FT_Load_Char", LoadChar);
+  }
+  template <class Function>
+  static bool Find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+  }
+
+  bool loaded_ = false;
+};
 
 struct Glyph {
   bool Rendered = false;
@@ -50,12 +100,13 @@ class LabelFont {
   }
 
  private:
-  LabelFont() {
-    const std::string file = FontFile();
-    if (file.empty() || FT_Init_FreeType(&library_) != 0) return;
-    if (FT_New_Face(library_, file.c_str(), 0, &face_) != 0 ||
-        FT_Set_Pixel_Sizes(face_, 0, kLabelPixelSize) != 0) {
-      if (face_ != nullptr) FT_Done_Face(face_);
+  LabelFont() : libraries_(FontLibraries::Get()) {
+    if (libraries_ == nullptr) return;
+    const std::string file = FontFile(*libraries_);
+    if (file.empty() || libraries_->InitFreeType(&library_) != 0) return;
+    if (libraries_->NewFace(library_, file.c_str(), 0, &face_) != 0 ||
+        libraries_->SetPixelSizes(face_, 0, kLabelPixelSize) != 0) {
+      if (face_ != nullptr) libraries_->DoneFace(face_);
       face_ = nullptr;
       return;
     }
@@ -66,25 +117,25 @@ class LabelFont {
   ~LabelFont() = default;
 
   // DejaVu Sans as fontconfig resolves the name; whatever it substitutes if it is missing.
-  static std::string FontFile() {
+  static std::string FontFile(const FontLibraries& fc) {
     std::string file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+    FcPattern* pattern = fc.NameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
     if (pattern == nullptr) return file;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc.DefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = fc.FontMatch(nullptr, pattern, &result);
     FcChar8* path = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+    if (match != nullptr && fc.PatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
       file = reinterpret_cast<const char*>(path);
-    if (match != nullptr) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
+    if (match != nullptr) fc.PatternDestroy(match);
+    fc.PatternDestroy(pattern);
     return file;
   }
 
   void Render(unsigned char code, Glyph& glyph) {
     glyph.Rendered = true;
-    if (FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return;
+    if (libraries_->LoadChar(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return;
     const FT_GlyphSlot slot = face_->glyph;
     glyph.Advance = static_cast<int>((slot->advance.x + 32) >> 6);
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -101,6 +152,7 @@ class LabelFont {
     }
   }
 
+  const FontLibraries* libraries_;
   std::mutex lock_;
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
