@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
@@ -15,9 +16,49 @@
 namespace graph3d {
 namespace {
 
+// The picture's colours in the order they first appear, and each pixel's among them, when there
+// are at most 256: a mesh has two or three, a filled surface about a palette's worth. False for
+// more. A pixel mostly repeats the one before it, which needs no search.
+bool IndexColours(const ImageBuffer& image, std::vector<std::uint8_t>& indices,
+                  std::vector<png_color>& palette) {
+  constexpr std::size_t kMostColours = 256;
+  std::vector<std::uint32_t> keys;
+  indices.resize(static_cast<std::size_t>(image.Width()) * image.Height());
+  std::uint32_t lastKey = 0;
+  std::uint8_t lastIndex = 0;
+  bool any = false;
+  std::uint8_t* index = indices.data();
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* bgr = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x, bgr += 3) {
+      const std::uint32_t key = bgr[0] | (bgr[1] << 8) | (std::uint32_t{bgr[2]} << 16);
+      if (!any || key != lastKey) {
+        auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+          if (keys.size() == kMostColours) return false;
+          keys.push_back(key);
+          palette.push_back({bgr[2], bgr[1], bgr[0]});
+          found = keys.end() - 1;
+        }
+        lastKey = key;
+        lastIndex = static_cast<std::uint8_t>(found - keys.begin());
+        any = true;
+      }
+      *index++ = lastIndex;
+    }
+  }
+  return true;
+}
+
+// The fewest bits per pixel that hold `colours` palette entries.
+int PaletteDepth(std::size_t colours) {
+  return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+}
+
 // libpng reports its errors by longjmp back into this function, which therefore holds
-// nothing that needs destroying; the caller owns the file and the row.
-bool WritePngRows(FILE* file, const ImageBuffer& image, std::uint8_t* row) {
+// nothing that needs destroying; the caller owns the file and the buffers.
+bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t>& row,
+                  std::vector<std::uint8_t>& indices, std::vector<png_color>& palette) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -32,19 +73,33 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::uint8_t* row) {
   png_set_compression_level(png, Z_BEST_SPEED);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_strategy(png, Z_RLE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width()),
-               static_cast<png_uint_32>(image.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  const int rowBytes = 3 * image.Width();
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* bgr = image.ScanLine(y);
-    for (int i = 0; i < rowBytes; i += 3) {
-      row[i] = bgr[i + 2];
-      row[i + 1] = bgr[i + 1];
-      row[i + 2] = bgr[i];
+  const auto width = static_cast<png_uint_32>(image.Width());
+  const auto height = static_cast<png_uint_32>(image.Height());
+  // With a palette, a third of the bytes or far fewer go through the compression, which is most
+  // of what writing costs; the pixels are the same.
+  if (IndexColours(image, indices, palette)) {
+    png_set_IHDR(png, info, width, height, PaletteDepth(palette.size()), PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_write_info(png, info);
+    // One index a byte in; libpng packs them to the depth.
+    png_set_packing(png);
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_write_row(png, indices.data() + static_cast<std::size_t>(y) * width);
+  } else {
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int rowBytes = 3 * image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+      const std::uint8_t* bgr = image.ScanLine(y);
+      for (int i = 0; i < rowBytes; i += 3) {
+        row[i] = bgr[i + 2];
+        row[i + 1] = bgr[i + 1];
+        row[i + 2] = bgr[i];
+      }
+      png_write_row(png, row.data());
     }
-    png_write_row(png, row);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -92,8 +147,10 @@ bool WritePng(const ImageBuffer& image, const std::string& path, std::string& wh
   FILE* file = OpenForWriting(path, why);
   if (file == nullptr) return false;
   std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(image.Width()));
+  std::vector<std::uint8_t> indices;
+  std::vector<png_color> palette;
   errno = 0;
-  const bool written = WritePngRows(file, image, row.data());
+  const bool written = WritePngRows(file, image, row, indices, palette);
   return CloseFile(file, written, why);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -145,6 +146,45 @@ TEST(SvgText, OnePathPerCurveThroughTheRecordedPoints) {
   EXPECT_EQ(curve, paths.size());
   // The surface runs off the top: some curves lost segments, so some paths have a gap.
   EXPECT_NE(svg.find(" M"), std::string::npos);
+}
+
+// A PNG holds the image's pixels exactly, with a palette of the fewest bits while the picture
+// has at most 256 colours (a mesh, a filled surface), and as RGB beyond that.
+TEST(PictureFiles, PngHoldsTheImagesPixelsWithAPaletteWhereOneFits) {
+  struct Case {
+    int colours;  // beside white
+    bool palette;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, true}, Case{3, true}, Case{14, true},
+                        Case{200, true}, Case{255, true}, Case{256, false}, Case{5000, false}}) {
+    SCOPED_TRACE(c.colours);
+    ImageBuffer image;
+    image.Resize(97, 61);
+    for (int y = 0; y < 61; ++y)
+      std::memset(image.ScanLine(y), 255, 3 * 97);
+    for (int k = 0; k < c.colours; ++k) {
+      std::uint8_t* pixel = image.ScanLine(k / 97 % 61) + 3 * (k % 97);
+      pixel[0] = static_cast<std::uint8_t>(k);
+      pixel[1] = static_cast<std::uint8_t>(k >> 8);
+      pixel[2] = static_cast<std::uint8_t>(7 * k);
+    }
+    const std::string path = testing::TempDir() + "palette.png";
+    std::string why;
+    ASSERT_TRUE(WritePng(image, path, why)) << why;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str()));
+    EXPECT_EQ((png.format & PNG_FORMAT_FLAG_COLORMAP) != 0, c.palette);
+    png.format = PNG_FORMAT_BGR;
+    std::vector<std::uint8_t> bgr(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, bgr.data(), 0, nullptr));
+    ASSERT_EQ(png.width, 97u);
+    ASSERT_EQ(png.height, 61u);
+    for (int y = 0; y < 61; ++y)
+      ASSERT_EQ(std::memcmp(bgr.data() + 3 * 97 * y, image.ScanLine(y), 3 * 97), 0) << y;
+    std::remove(path.c_str());
+  }
 }
 
 TEST(PictureFiles, UnwritablePathGivesTheSystemsReason) {
