@@ -17,6 +17,27 @@ void SurfaceGrid::AddCurve(const TCurve& points, int count) {
   Starts.push_back(Points.size());
   Points.insert(Points.end(), points.begin(), points.begin() + usable);
   Counts.push_back(usable);
+  across_.clear();
+}
+
+const TPoint3D* SurfaceGrid::Across(int point) const {
+  if (Counts.empty() || point < 0 || point >= Counts.front()) return nullptr;
+  const std::size_t curves = Counts.size();
+  const auto length = static_cast<std::size_t>(Counts.front());
+  if (across_.empty()) {
+    if (std::any_of(Counts.begin(), Counts.end(),
+                    [&](int count) { return count != Counts.front(); }))
+      return nullptr;
+    across_.resize(Points.size());
+    // In tiles, so that both sides stay in the cache.
+    constexpr std::size_t kTile = 32;
+    for (std::size_t curve0 = 0; curve0 < curves; curve0 += kTile)
+      for (std::size_t point0 = 0; point0 < length; point0 += kTile)
+        for (std::size_t curve = curve0; curve < std::min(curve0 + kTile, curves); ++curve)
+          for (std::size_t at = point0; at < std::min(point0 + kTile, length); ++at)
+            across_[at * curves + curve] = Points[Starts[curve] + at];
+  }
+  return &across_[static_cast<std::size_t>(point) * curves];
 }
 
 EyeTriangles::EyeTriangles(const TDraw3D& draw, std::span<const SurfaceGrid> grids)

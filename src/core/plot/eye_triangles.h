@@ -35,6 +35,14 @@ struct SurfaceGrid {
     if (curve >= static_cast<int>(Counts.size()) || point >= Counts[curve]) return nullptr;
     return &Points[Starts[curve] + point];
   }
+  // Point `point` of every curve, one after another, when all the curves are equally long;
+  // null otherwise. Made on first use and kept with the grid, which a turning view keeps frame
+  // after frame: comparing a curve across the grid then reads memory in order, not a point
+  // from each curve.
+  const TPoint3D* Across(int point) const;
+
+ private:
+  mutable std::vector<TPoint3D> across_;
 };
 
 // The pixels whose centres lie in a triangle's box, within a width x height image: its first and

@@ -295,6 +295,12 @@ std::optional<SurfacePointProjections::GridLine> SurfacePointProjections::LineOf
                   count * sizeof(TPoint3D)) == 0)
     return GridLine{hint.Grid, hint.Curve, count, false};
   if (hint.Curve != 0) return std::nullopt;
+  if (const TPoint3D* across = surface.Across(hint.Point)) {
+    if (count > static_cast<int>(surface.Counts.size()) ||
+        std::memcmp(&points[0], across, count * sizeof(TPoint3D)) != 0)
+      return std::nullopt;
+    return GridLine{hint.Grid, hint.Point, count, true};
+  }
   for (int k = 1; k < count; ++k) {
     const TPoint3D* point = surface.At(k, hint.Point);
     if (point == nullptr || !SameBits(*point, points[k])) return std::nullopt;

@@ -527,6 +527,34 @@ TEST(SurfaceDepth, NeverFaults) {
   EXPECT_DOUBLE_EQ(depth.Key({5.0, 0.0, 0.0}), 0.5);
 }
 
+// Across a grid of equally long curves, point k of every curve in turn; nothing for a ragged
+// grid; and a curve added later is in the next answer.
+TEST(SurfaceGrid, AcrossHoldsEachIndexOfEveryCurve) {
+  SurfaceGrid grid;
+  const auto add = [&](int i, int count) {
+    TCurve curve{};
+    for (int k = 0; k < count; ++k)
+      curve[k] = {0.5 * i, 0.25 * k, std::sin(i * 0.7 + k)};
+    grid.AddCurve(curve, count);
+  };
+  for (int i = 0; i < 37; ++i)
+    add(i, 45);
+  const auto expectAcross = [&] {
+    for (int k = 0; k < 45; ++k) {
+      const TPoint3D* across = grid.Across(k);
+      ASSERT_NE(across, nullptr) << k;
+      for (int i = 0; i < static_cast<int>(grid.Counts.size()); ++i)
+        ASSERT_TRUE(SameBits(across[i], *grid.At(i, k))) << i << " " << k;
+    }
+  };
+  expectAcross();
+  EXPECT_EQ(grid.Across(45), nullptr);
+  add(37, 45);
+  expectAcross();
+  add(38, 44);
+  EXPECT_EQ(grid.Across(0), nullptr);
+}
+
 // The projections a curve finds are exactly what projecting its points gives, along either
 // family and on any number of threads; a point that faults, or is not one of the surfaces' to
 // the bit, is not found, so the walk projects it itself.
