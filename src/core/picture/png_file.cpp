@@ -18,31 +18,37 @@ namespace {
 
 // The picture's colours in the order they first appear, and each pixel's among them, when there
 // are at most 256: a mesh has two or three, a filled surface about a palette's worth. False for
-// more. A pixel mostly repeats the one before it, which needs no search.
+// more. A pixel mostly repeats the one before it; the others look in a small hash table, since
+// on a filled surface nearly every pixel differs from the one before.
 bool IndexColours(const ImageBuffer& image, std::vector<std::uint8_t>& indices,
                   std::vector<png_color>& palette) {
   constexpr std::size_t kMostColours = 256;
-  std::vector<std::uint32_t> keys;
+  constexpr int kTableBits = 12;  // 16 slots a colour at most: short probes
+  struct Slot {
+    std::uint32_t KeyAndOne = 0;  // 0: empty
+    std::uint8_t Index = 0;
+  };
+  std::vector<Slot> table(std::size_t{1} << kTableBits);
+  const std::uint32_t mask = (std::uint32_t{1} << kTableBits) - 1;
   indices.resize(static_cast<std::size_t>(image.Width()) * image.Height());
-  std::uint32_t lastKey = 0;
+  std::uint32_t lastKey = 0xffffffff;  // no colour
   std::uint8_t lastIndex = 0;
-  bool any = false;
   std::uint8_t* index = indices.data();
   for (int y = 0; y < image.Height(); ++y) {
     const std::uint8_t* bgr = image.ScanLine(y);
     for (int x = 0; x < image.Width(); ++x, bgr += 3) {
       const std::uint32_t key = bgr[0] | (bgr[1] << 8) | (std::uint32_t{bgr[2]} << 16);
-      if (!any || key != lastKey) {
-        auto found = std::find(keys.begin(), keys.end(), key);
-        if (found == keys.end()) {
-          if (keys.size() == kMostColours) return false;
-          keys.push_back(key);
+      if (key != lastKey) {
+        std::uint32_t at = (key * 0x9E3779B1u) >> (32 - kTableBits);
+        while (table[at].KeyAndOne != 0 && table[at].KeyAndOne != key + 1)
+          at = (at + 1) & mask;
+        if (table[at].KeyAndOne == 0) {
+          if (palette.size() == kMostColours) return false;
+          table[at] = {key + 1, static_cast<std::uint8_t>(palette.size())};
           palette.push_back({bgr[2], bgr[1], bgr[0]});
-          found = keys.end() - 1;
         }
         lastKey = key;
-        lastIndex = static_cast<std::uint8_t>(found - keys.begin());
-        any = true;
+        lastIndex = table[at].Index;
       }
       *index++ = lastIndex;
     }
