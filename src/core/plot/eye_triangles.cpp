@@ -17,18 +17,18 @@ void SurfaceGrid::AddCurve(const TCurve& points, int count) {
   Starts.push_back(Points.size());
   Points.insert(Points.end(), points.begin(), points.begin() + usable);
   Counts.push_back(usable);
-  across_.clear();
+  across_ = {};
 }
 
 const TPoint3D* SurfaceGrid::Across(int point) const {
   if (Counts.empty() || point < 0 || point >= Counts.front()) return nullptr;
   const std::size_t curves = Counts.size();
   const auto length = static_cast<std::size_t>(Counts.front());
-  if (across_.empty()) {
+  if (across_.size() == 0) {
     if (std::any_of(Counts.begin(), Counts.end(),
                     [&](int count) { return count != Counts.front(); }))
       return nullptr;
-    across_.resize(Points.size());
+    across_ = PageArray<TPoint3D>(Points.size());
     // In tiles, so that both sides stay in the cache.
     constexpr std::size_t kTile = 32;
     for (std::size_t curve0 = 0; curve0 < curves; curve0 += kTile)

@@ -38,11 +38,12 @@ struct SurfaceGrid {
   // Point `point` of every curve, one after another, when all the curves are equally long;
   // null otherwise. Made on first use and kept with the grid, which a turning view keeps frame
   // after frame: comparing a curve across the grid then reads memory in order, not a point
-  // from each curve.
+  // from each curve. On huge pages, so that a single run pays a few faults for it, not one
+  // per page.
   const TPoint3D* Across(int point) const;
 
  private:
-  mutable std::vector<TPoint3D> across_;
+  mutable PageArray<TPoint3D> across_;
 };
 
 // The pixels whose centres lie in a triangle's box, within a width x height image: its first and
