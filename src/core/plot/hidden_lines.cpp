@@ -223,26 +223,29 @@ void SurfaceDepth::FillTriangle(float* depths, const EyeTriangles::Vertex& a,
   }
 
   for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
+    // The edges' bounds before rounding, without a branch: the box's edges are whole, so
+    // rounding the tightest bound once is rounding each, and a bound that is not a number
+    // leaves its side as it was.
     double left = box.Left;
     double right = box.Right;
     bool empty = false;
     for (const Edge& edge : edges) {
       const double rest = edge.Rest + edge.RestPerRow * y;
-      if (edge.Slope > 0.0) {
-        left = std::max(left, std::ceil(-rest * edge.PerSlope));
-      } else if (edge.Slope < 0.0) {
-        right = std::min(right, std::floor(-rest * edge.PerSlope));
-      } else if (rest < 0.0) {
-        empty = true;
-      }
+      const double bound = -rest * edge.PerSlope;
+      left = edge.Slope > 0.0 && bound > left ? bound : left;
+      right = edge.Slope < 0.0 && bound < right ? bound : right;
+      empty |= edge.Slope == 0.0 && rest < 0.0;
     }
+    left = std::ceil(left);
+    right = std::floor(right);
     if (empty || left > right) continue;
-    // Without a branch, so that the compiler can take several pixels at once.
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right) - first + 1;
     float* span = depths + static_cast<std::size_t>(y) * width_ + first;
     const double startKey = keyAtOrigin + keyY * y + keyX * first;
-    for (int i = 0; i < count; ++i)
+    span[0] = std::max(span[0], static_cast<float>(startKey));
+    // Without a branch, so that the compiler can take several pixels at once.
+    for (int i = 1; i < count; ++i)
       span[i] = std::max(span[i], static_cast<float>(startKey + keyX * i));
   }
 }
