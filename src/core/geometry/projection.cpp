@@ -195,14 +195,7 @@ PixelPosition UncheckedProjection::Pixel(TPoint3D p, double distance) const {
   return {scaleX_ * u + shiftX_, shiftY_ - scaleY_ * v};
 }
 
-QuickPixels::QuickPixels(const TDraw3D& draw)
-    : center_(draw.Center),
-      normal_(draw.Normal),
-      scaleX_(draw.ScaleX),
-      scaleY_(draw.ScaleY),
-      shiftX_(draw.ShiftX),
-      shiftY_(draw.ShiftY) {
-  std::memcpy(basis_, draw.Basis, sizeof basis_);
+QuickPixels::QuickPixels(const TDraw3D& draw) : view_(draw) {
   if (ParallelProjection(draw)) return;
   try {
     num_ = CentralNumerator(draw);
@@ -233,8 +226,12 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
   // Inside the 32-bit range; below 2^51, adding 1.5 * 2^52 rounds to an integer, ties to even.
   constexpr double kRange = 0x1p+30;
   constexpr double kRounder = 0x1.8p+52;
-  const double n[3] = {normal_.X, normal_.Y, normal_.Z};
-  const double c[3] = {center_.X, center_.Y, center_.Z};
+  const double n[3] = {view_.normal_.X, view_.normal_.Y, view_.normal_.Z};
+  const double c[3] = {view_.center_.X, view_.center_.Y, view_.center_.Z};
+  const double scaleX = view_.scaleX_;
+  const double scaleY = view_.scaleY_;
+  const double shiftX = view_.shiftX_;
+  const double shiftY = view_.shiftY_;
   // Two points a step; an odd last point goes with itself.
   for (std::size_t k = 0; k < points.size(); k += 2) {
     const TPoint3D& first = points[k];
@@ -260,19 +257,19 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
       const Doubles qError =
           Abs(from[axis]) * tError + 4.0 * e * (Abs(along) + Abs(q)) + kSubnormalError;
       ok &= Abs(q) < kFar;
-      const double bu = basis_[axis][kPlaneU];
-      const double bv = basis_[axis][kPlaneV];
+      const double bu = view_.basis_[axis][kPlaneU];
+      const double bv = view_.basis_[axis][kPlaneV];
       u += bu * q;
       v += bv * q;
       uError += std::fabs(bu) * qError + 8.0 * e * Abs(bu * q) + kSubnormalError;
       vError += std::fabs(bv) * qError + 8.0 * e * Abs(bv * q) + kSubnormalError;
     }
-    const Doubles x = scaleX_ * u + shiftX_;
-    const Doubles y = shiftY_ - scaleY_ * v;
+    const Doubles x = scaleX * u + shiftX;
+    const Doubles y = shiftY - scaleY * v;
     const Doubles xError =
-        2.0 * std::fabs(scaleX_) * uError + 4.0 * e * (Abs(scaleX_ * u) + std::fabs(shiftX_));
+        2.0 * std::fabs(scaleX) * uError + 4.0 * e * (Abs(scaleX * u) + std::fabs(shiftX));
     const Doubles yError =
-        2.0 * std::fabs(scaleY_) * vError + 4.0 * e * (Abs(scaleY_ * v) + std::fabs(shiftY_));
+        2.0 * std::fabs(scaleY) * vError + 4.0 * e * (Abs(scaleY * v) + std::fabs(shiftY));
     ok &= (Abs(x) < kRange) & (Abs(y) < kRange);
     const Doubles roundedX = (x + kRounder) - kRounder;
     const Doubles roundedY = (y + kRounder) - kRounder;

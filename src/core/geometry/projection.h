@@ -102,31 +102,6 @@ void WalkSegments(const TDraw3D& draw, const TCurve& points, int count, Visit&& 
   }
 }
 
-// ProjectOnePoint's pixel for many points at once, in double, several times faster than the
-// checked stages in long double. The error of the double stages against the checked ones is
-// bounded point by point; a pixel is given only where that bound leaves its rounding in no
-// doubt and no stage can fault, and the checked stages decide the rest. Central projection
-// only: for parallel projection it is never sure.
-class QuickPixels {
- public:
-  explicit QuickPixels(const TDraw3D& draw);
-  // Whether p surely projects to a pixel without a fault, and if so, the pixel.
-  bool Sure(TPoint3D p, TPixelPoint& pixel) const;
-  // The same for each of many points: sure[k] and pixels[k].
-  void Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const;
-
- private:
-  bool usable_ = false;
-  TPoint3D center_;
-  TPoint3D normal_;
-  double num_ = 0.0;  // CentralPoint's numerator, as it stores it
-  double basis_[3][2] = {};
-  double scaleX_ = 0.0;
-  double scaleY_ = 0.0;
-  double shiftX_ = 0.0;
-  double shiftY_ = 0.0;
-};
-
 // How far p lies from the eye's plane (through Center, parallel to the picture plane) along
 // Normal, in the arithmetic of Real.
 template <class Real>
@@ -170,6 +145,8 @@ class UncheckedProjection {
   int Height() const { return height_; }
 
  private:
+  friend class QuickPixels;
+
   TPoint3D center_;
   TPoint3D normal_;
   double basis_[3][2] = {};
@@ -182,6 +159,25 @@ class UncheckedProjection {
   bool parallel_ = false;
   double side_ = 0.0;  // the sign of the picture plane's depth from the eye, or 0
   double planeDistance_ = 0.0;
+};
+
+// ProjectOnePoint's pixel for many points at once, in double, several times faster than the
+// checked stages in long double. The error of the double stages against the checked ones is
+// bounded point by point; a pixel is given only where that bound leaves its rounding in no
+// doubt and no stage can fault, and the checked stages decide the rest. Central projection
+// only: for parallel projection it is never sure.
+class QuickPixels {
+ public:
+  explicit QuickPixels(const TDraw3D& draw);
+  // Whether p surely projects to a pixel without a fault, and if so, the pixel.
+  bool Sure(TPoint3D p, TPixelPoint& pixel) const;
+  // The same for each of many points: sure[k] and pixels[k].
+  void Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const;
+
+ private:
+  UncheckedProjection view_;  // the view's numbers, copied
+  bool usable_ = false;
+  double num_ = 0.0;  // CentralPoint's numerator, as it stores it
 };
 
 }  // namespace graph3d
