@@ -205,12 +205,6 @@ QuickPixels::QuickPixels(const TDraw3D& draw) : view_(draw) {
   usable_ = true;
 }
 
-bool QuickPixels::Sure(TPoint3D p, TPixelPoint& pixel) const {
-  bool sure = false;
-  Project(std::span<const TPoint3D>(&p, 1), &pixel, &sure);
-  return sure;
-}
-
 void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const {
   if (!usable_) {
     std::fill_n(sure, points.size(), false);

@@ -169,9 +169,8 @@ class UncheckedProjection {
 class QuickPixels {
  public:
   explicit QuickPixels(const TDraw3D& draw);
-  // Whether p surely projects to a pixel without a fault, and if so, the pixel.
-  bool Sure(TPoint3D p, TPixelPoint& pixel) const;
-  // The same for each of many points: sure[k] and pixels[k].
+  // For each of many points, whether it surely projects to a pixel without a fault (sure[k]),
+  // and if so, the pixel (pixels[k]).
   void Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const;
 
  private:

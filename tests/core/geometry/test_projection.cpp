@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -529,11 +530,16 @@ TEST(QuickPixels, SureOnlyOfWhatTheCheckedStagesGive) {
     const std::size_t ordinary = points.size() - 2;
     for (const double z : {1e200, -1e300, 4.9e-324, 1e-310, -0.0})
       points.push_back({0.5, -0.25, z});
+    // All at once, an odd count: each lane holds a different point, and the last is alone.
+    if (points.size() % 2 == 0) points.push_back({0.1, 0.2, 0.3});
+    std::vector<TPixelPoint> pixels(points.size());
+    const auto sures = std::make_unique<bool[]>(points.size());
+    quick.Project(points, pixels.data(), sures.get());
     std::size_t sure = 0;
     std::size_t sureOrdinary = 0;
     for (std::size_t k = 0; k < points.size(); ++k) {
-      TPixelPoint pixel;
-      const bool isSure = quick.Sure(points[k], pixel);
+      const TPixelPoint pixel = pixels[k];
+      const bool isSure = sures[k];
       sure += isSure;
       sureOrdinary += isSure && k >= 2 && k < 2 + ordinary;
       try {
@@ -556,11 +562,16 @@ TEST(QuickPixels, NeverSureOnAHalfNorInParallelProjection) {
   // 125 pixels a unit, the origin halfway between columns 187 and 188.
   SetWindow(draw, -1.5, 4.5, -2.5, 1.5);
   SetViewing(draw, draw.Center, 30, 30, 7);
-  TPixelPoint pixel;
-  EXPECT_FALSE(QuickPixels(draw).Sure({0, 0, 0}, pixel));
-  EXPECT_TRUE(QuickPixels(draw).Sure({0.3, 0.2, 0.1}, pixel));
+  const auto sure = [&](TPoint3D p) {
+    TPixelPoint pixel;
+    bool isSure = false;
+    QuickPixels(draw).Project({&p, 1}, &pixel, &isSure);
+    return isSure;
+  };
+  EXPECT_FALSE(sure({0, 0, 0}));
+  EXPECT_TRUE(sure({0.3, 0.2, 0.1}));
   SetViewing(draw, draw.Center, 30, 30, 7, ProjectionKind::kParallel);
-  EXPECT_FALSE(QuickPixels(draw).Sure({0.3, 0.2, 0.1}, pixel));
+  EXPECT_FALSE(sure({0.3, 0.2, 0.1}));
 }
 
 }  // namespace
