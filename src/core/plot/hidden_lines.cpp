@@ -15,11 +15,6 @@
 namespace graph3d {
 namespace {
 
-// A cell's depth is pushed back by its depth change over this many pixels (both axes summed):
-// a line pixel lies up to about a pixel off the exact line, where its own cells may already
-// be nearer than the line.
-constexpr double kSlopeTolerance = 1.0;
-
 // Where a segment's visible pixels go: the image, in the pen.
 class ImagePixels {
  public:
@@ -152,7 +147,13 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
           triangles_.EachTriangle(grid, first, end,
                                   [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
                                       const EyeTriangles::Vertex& c,
-                                      EyeTriangles::Place) { FillTriangle(depths, a, b, c); });
+                                      EyeTriangles::Place) {
+                                    // Before any division: most cells of a fine mesh hold no
+                                    // pixel centre.
+                                    CentreBox box;
+                                    if (CentresInBox(a, b, c, width_, height_, box))
+                                      FillTriangle(depths, width_, box, a, b, c, [](int, int, int) {});
+                                  });
         });
   }
   // The nearest is the nearest whichever thread found it. With one thread there is nothing to
@@ -166,6 +167,12 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
                      depths[k] = std::max(depths[k], other[k]);
                });
 }
+
+SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, Unfilled)
+    : triangles_(draw, grids),
+      width_(draw.Image.Width()),
+      height_(draw.Image.Height()),
+      depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {}
 
 double SurfaceDepth::Key(TPoint3D p) const {
   const UncheckedProjection& projection = triangles_.Projection();
@@ -184,70 +191,6 @@ bool SurfaceDepth::Hides(TPoint3D p) const {
   const double y = std::nearbyint(v.Y);
   if (!(x >= 0.0 && x < width_ && y >= 0.0 && y < height_)) return false;
   return !Visible(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), v.Key);
-}
-
-void SurfaceDepth::FillTriangle(float* depths, const EyeTriangles::Vertex& a,
-                                const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c) {
-  // Before any division: most cells of a fine mesh hold no pixel centre.
-  CentreBox box;
-  if (!CentresInBox(a, b, c, width_, height_, box)) return;
-  const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
-  // Edge-on (or not finite): it covers nothing.
-  if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return;
-  const double keyX = ((b.Key - a.Key) * (c.Y - a.Y) - (c.Key - a.Key) * (b.Y - a.Y)) / area;
-  const double keyY = ((c.Key - a.Key) * (b.X - a.X) - (b.Key - a.Key) * (c.X - a.X)) / area;
-  const double offset = kSlopeTolerance * (std::fabs(keyX) + std::fabs(keyY));
-  const double keyAtOrigin = a.Key - keyX * a.X - keyY * a.Y - offset;
-  if (!std::isfinite(keyAtOrigin) || !std::isfinite(offset)) return;
-
-  // Counter-clockwise in the sense that every edge function is positive inside.
-  const EyeTriangles::Vertex* corner[3] = {&a, &b, &c};
-  if (area < 0.0) std::swap(corner[1], corner[2]);
-
-  // Inside an edge from p to q: (q - p) x (pixel - p) >= 0, a bound on x for each row. A hair of
-  // slack closes the seams between neighbouring triangles.
-  struct Edge {
-    double Slope;     // of the edge function in x; its sign says which side the bound limits
-    double PerSlope;  // 1 / Slope
-    double Rest;      // the edge function at x = 0, y = 0, less the slack
-    double RestPerRow;
-  } edges[3];
-  for (int k = 0; k < 3; ++k) {
-    const EyeTriangles::Vertex& p = *corner[k];
-    const EyeTriangles::Vertex& q = *corner[(k + 1) % 3];
-    const double slack = 1e-9 * (std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y));
-    edges[k].Slope = -(q.Y - p.Y);
-    edges[k].PerSlope = edges[k].Slope != 0.0 ? 1.0 / edges[k].Slope : 0.0;
-    edges[k].Rest = -(q.X - p.X) * p.Y + (q.Y - p.Y) * p.X + slack;
-    edges[k].RestPerRow = q.X - p.X;
-  }
-
-  for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
-    // The edges' bounds before rounding, without a branch: the box's edges are whole, so
-    // rounding the tightest bound once is rounding each, and a bound that is not a number
-    // leaves its side as it was.
-    double left = box.Left;
-    double right = box.Right;
-    bool empty = false;
-    for (const Edge& edge : edges) {
-      const double rest = edge.Rest + edge.RestPerRow * y;
-      const double bound = -rest * edge.PerSlope;
-      left = edge.Slope > 0.0 && bound > left ? bound : left;
-      right = edge.Slope < 0.0 && bound < right ? bound : right;
-      empty |= edge.Slope == 0.0 && rest < 0.0;
-    }
-    left = std::ceil(left);
-    right = std::floor(right);
-    if (empty || left > right) continue;
-    const int first = static_cast<int>(left);
-    const int count = static_cast<int>(right) - first + 1;
-    float* span = depths + static_cast<std::size_t>(y) * width_ + first;
-    const double startKey = keyAtOrigin + keyY * y + keyX * first;
-    span[0] = std::max(span[0], static_cast<float>(startKey));
-    // Without a branch, so that the compiler can take several pixels at once.
-    for (int i = 1; i < count; ++i)
-      span[i] = std::max(span[i], static_cast<float>(startKey + keyX * i));
-  }
 }
 
 SurfacePointProjections::SurfacePointProjections(const TDraw3D& draw,

@@ -34,11 +34,19 @@ class SurfaceDepth {
   // then the nearest of them taken: the same depth as one thread's.
   SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0);
 
+  // No triangle in it yet, every pixel as far as can be: for a fill to write in its own pass.
+  struct Unfilled {};
+  SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, Unfilled);
+
   // The depth key of a point, larger nearer; 0 when it is not in front of the eye.
   double Key(TPoint3D p) const;
+  // The nearest depth at pixel (x, y), inside the image; 0 where no cell is.
+  float At(std::int32_t x, std::int32_t y) const {
+    return Depths()[static_cast<std::size_t>(y) * width_ + x];
+  }
   // Whether a point of key `key` at pixel (x, y), inside the image, is not behind the surface.
   bool Visible(std::int32_t x, std::int32_t y, double key) const {
-    return key * kRelativeTolerance >= Depths()[static_cast<std::size_t>(y) * width_ + x];
+    return key * kRelativeTolerance >= At(x, y);
   }
   // Whether the surface lies in front of a point at the pixel the point falls on; a point
   // beyond the image or not in front of the eye is not hidden.
@@ -49,10 +57,23 @@ class SurfaceDepth {
  private:
   static constexpr double kRelativeTolerance = 1.0 + 1e-4;
 
-  // Conservative where the fill is exact: a pixel whose centre a triangle only nears still
-  // takes its depth, pushed back by the depth's slope, so that no seam lets a line through.
-  void FillTriangle(float* depths, const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                    const EyeTriangles::Vertex& c);
+  // A cell's depth is pushed back by its depth change over this many pixels (both axes summed):
+  // a line pixel lies up to about a pixel off the exact line, where its own cells may already
+  // be nearer than the line.
+  static constexpr double kSlopeTolerance = 1.0;
+
+  // A fill made in the same pass (SurfaceFill) writes the depths itself.
+  friend class SurfaceFill;
+
+  // One triangle into depths, an image `width` pixels wide, over box (CentresInBox's). Conservative
+  // where the fill is exact: a pixel whose centre a triangle only nears still takes its depth,
+  // pushed back by the depth's slope, so that no seam lets a line through. row(y, first, last)
+  // is told each row's pixels written. False when it writes nothing for a reason of its own:
+  // edge-on, or its depth not finite.
+  template <class Row>
+  static bool FillTriangle(float* depths, int width, const CentreBox& box,
+                           const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                           const EyeTriangles::Vertex& c, Row&& row);
 
   EyeTriangles triangles_;
   int width_ = 0;
@@ -62,6 +83,71 @@ class SurfaceDepth {
   // On huge pages where the system has them, and kept for the next frame.
   PageArray<float> depth_;
 };
+
+template <class Row>
+bool SurfaceDepth::FillTriangle(float* depths, int width, const CentreBox& box,
+                                const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                const EyeTriangles::Vertex& c, Row&& row) {
+  const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+  // Edge-on (or not finite): it covers nothing.
+  if (!(std::fabs(area) > 1e-12) || !std::isfinite(area)) return false;
+  const double keyX = ((b.Key - a.Key) * (c.Y - a.Y) - (c.Key - a.Key) * (b.Y - a.Y)) / area;
+  const double keyY = ((c.Key - a.Key) * (b.X - a.X) - (b.Key - a.Key) * (c.X - a.X)) / area;
+  const double offset = kSlopeTolerance * (std::fabs(keyX) + std::fabs(keyY));
+  const double keyAtOrigin = a.Key - keyX * a.X - keyY * a.Y - offset;
+  if (!std::isfinite(keyAtOrigin) || !std::isfinite(offset)) return false;
+
+  // Counter-clockwise in the sense that every edge function is positive inside.
+  const EyeTriangles::Vertex* corner[3] = {&a, &b, &c};
+  if (area < 0.0) std::swap(corner[1], corner[2]);
+
+  // Inside an edge from p to q: (q - p) x (pixel - p) >= 0, a bound on x for each row. A hair of
+  // slack closes the seams between neighbouring triangles.
+  struct Edge {
+    double Slope;     // of the edge function in x; its sign says which side the bound limits
+    double PerSlope;  // 1 / Slope
+    double Rest;      // the edge function at x = 0, y = 0, less the slack
+    double RestPerRow;
+  } edges[3];
+  for (int k = 0; k < 3; ++k) {
+    const EyeTriangles::Vertex& p = *corner[k];
+    const EyeTriangles::Vertex& q = *corner[(k + 1) % 3];
+    const double slack = 1e-9 * (std::fabs(q.X - p.X) + std::fabs(q.Y - p.Y));
+    edges[k].Slope = -(q.Y - p.Y);
+    edges[k].PerSlope = edges[k].Slope != 0.0 ? 1.0 / edges[k].Slope : 0.0;
+    edges[k].Rest = -(q.X - p.X) * p.Y + (q.Y - p.Y) * p.X + slack;
+    edges[k].RestPerRow = q.X - p.X;
+  }
+
+  for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
+    // The edges' bounds before rounding, without a branch: the box's edges are whole, so
+    // rounding the tightest bound once is rounding each, and a bound that is not a number
+    // leaves its side as it was.
+    double left = box.Left;
+    double right = box.Right;
+    bool empty = false;
+    for (const Edge& edge : edges) {
+      const double rest = edge.Rest + edge.RestPerRow * y;
+      const double bound = -rest * edge.PerSlope;
+      left = edge.Slope > 0.0 && bound > left ? bound : left;
+      right = edge.Slope < 0.0 && bound < right ? bound : right;
+      empty |= edge.Slope == 0.0 && rest < 0.0;
+    }
+    left = std::ceil(left);
+    right = std::floor(right);
+    if (empty || left > right) continue;
+    const int first = static_cast<int>(left);
+    const int count = static_cast<int>(right) - first + 1;
+    float* span = depths + static_cast<std::size_t>(y) * width + first;
+    const double startKey = keyAtOrigin + keyY * y + keyX * first;
+    span[0] = std::max(span[0], static_cast<float>(startKey));
+    // Without a branch, so that the compiler can take several pixels at once.
+    for (int i = 1; i < count; ++i)
+      span[i] = std::max(span[i], static_cast<float>(startKey + keyX * i));
+    row(y, first, first + count - 1);
+  }
+  return true;
+}
 
 // Every point of the scene's surfaces through the checked projection once per view, with its
 // depth key: the two families of curves meet at every point, and each would project it again.
@@ -135,6 +221,11 @@ class HiddenLineDrawer final : public CurveDrawer {
   void DrawCurve(TDraw3D& draw, const TCurve& points, int count) override;
   // The surface's depth as seen in draw's view now.
   const SurfaceDepth& DepthFor(const TDraw3D& draw);
+  // A depth of these grids made elsewhere (with the fill), used while the view stays its own.
+  void UseDepth(SurfaceDepth&& depth) {
+    points_.reset();
+    depth_.emplace(std::move(depth));
+  }
 
   // For a run that shows nothing before it ends: while set, a curve that is a line of the
   // surfaces waits, as long as the image is wholly marked changed and nothing records the

@@ -481,9 +481,11 @@ struct HiddenLineRun {
 class SurfaceDrawer final : public CurveDrawer {
  public:
   // deferStrips: the cells may wait until the family ends, to be painted together.
+  // With depth, the hidden lines' depth is made in the fill's pass.
   SurfaceDrawer(const TDraw3D& draw, std::span<const SurfaceGrid> surfaces,
-                const PlotOptions& options, CurveDrawer* lines, bool deferStrips)
-      : fill_(draw, surfaces, options.Grid.Threads),
+                const PlotOptions& options, CurveDrawer* lines, bool deferStrips,
+                std::optional<SurfaceDepth>* depth)
+      : fill_(draw, surfaces, options.Grid.Threads, depth),
         lines_(lines),
         report_(options.Drawer),
         shade_(options.Shade),
@@ -548,10 +550,18 @@ class SurfaceDrawer final : public CurveDrawer {
   ColourScale colours_;
 };
 
+// The hidden lines' depth, when they need it (lines over the fill, or axes), is made with the
+// fill: the same triangles, and each one's rows found once.
 [[gnu::noinline]] std::unique_ptr<SurfaceDrawer> PrepareSurface(
     const TDraw3D& draw, std::span<const SurfaceGrid> surfaces, const PlotOptions& options,
-    CurveDrawer* lines, bool deferStrips) {
-  return std::make_unique<SurfaceDrawer>(draw, surfaces, options, lines, deferStrips);
+    HiddenLineDrawer& hiddenLines, bool deferStrips) {
+  const bool lines = options.Style == SurfaceStyle::kSurface;
+  std::optional<SurfaceDepth> depth;
+  auto drawer =
+      std::make_unique<SurfaceDrawer>(draw, surfaces, options, lines ? &hiddenLines : nullptr,
+                                      deferStrips, lines || options.Axes ? &depth : nullptr);
+  if (depth) hiddenLines.UseDepth(std::move(*depth));
+  return drawer;
 }
 
 // Null when the program is ending.
@@ -667,8 +677,7 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
       functions.front().Pen.Green = kSurfaceLineColour.Green;
       functions.front().Pen.Blue = kSurfaceLineColour.Blue;
     }
-    surface = PrepareSurface(draw, hidden->Surfaces, options,
-                             options.Style == SurfaceStyle::kSurface ? &hidden->Drawer : nullptr,
+    surface = PrepareSurface(draw, hidden->Surfaces, options, hidden->Drawer,
                              !host.ShowsEachCurve());
     drawing.Drawer = surface.get();
     drawing.Colours = surface->Colours();

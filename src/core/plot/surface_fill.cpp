@@ -35,57 +35,94 @@ Edge MakeEdge(const Point& p, const Point& q) {
 // Pixels across a triangle's box beyond which the rows are bounded before testing.
 constexpr double kWideTriangle = 12.0;
 
-// Calls visit(x, y, wa, wb, wc) for each pixel centre inside the triangle, with the weights of
-// the corners a, b, c (summing to one). Centres on an edge belong to a top or left edge's side.
+// A triangle's edges, for testing pixel centres. Centres on an edge belong to a top or left
+// edge's side.
+class TriangleCentres {
+ public:
+  // False when the triangle is edge-on: it covers nothing.
+  template <class Point>
+  bool Set(const Point& a, const Point& b, const Point& c) {
+    edges_[0] = MakeEdge(b, c);  // opposite a, b, c
+    edges_[1] = MakeEdge(c, a);
+    edges_[2] = MakeEdge(a, b);
+    const double area = edges_[2].At(c.X, c.Y);
+    if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return false;
+    const double orientation = area > 0.0 ? 1.0 : -1.0;
+    for (Edge& edge : edges_) {
+      edge.Sign *= orientation;
+      // The edge's direction with the inside on its positive side; y grows downward.
+      const double dx = edge.Sign * edge.DeltaX;
+      const double dy = edge.Sign * edge.DeltaY;
+      edge.TopLeft = dy < 0.0 || (dy == 0.0 && dx > 0.0);
+    }
+    perArea_ = 1.0 / std::fabs(area);
+    return true;
+  }
+
+  // Where each edge crosses row y, a pixel wide on either side: beyond that a centre is outside
+  // by more than rounding can hide, so only the pixels between need testing.
+  void Narrow(int y, double& left, double& right) const {
+    for (const Edge& edge : edges_) {
+      const double slope = -edge.Sign * edge.DeltaY;  // of At in x
+      if (slope == 0.0) continue;
+      const double crossing = edge.StartX + edge.DeltaX * (y - edge.StartY) / edge.DeltaY;
+      if (!std::isfinite(crossing)) continue;
+      if (slope > 0.0)
+        left = std::max(left, std::floor(crossing) - 1.0);
+      else
+        right = std::min(right, std::ceil(crossing) + 1.0);
+    }
+  }
+
+  // Calls visit(x, y, wa, wb, wc) for each centre of row y from firstX to lastX inside the
+  // triangle, with the weights of the corners a, b, c (summing to one).
+  template <class Visit>
+  void VisitRow(int y, int firstX, int lastX, Visit& visit) const {
+    for (int x = firstX; x <= lastX; ++x) {
+      double w[3];
+      bool inside = true;
+      for (int k = 0; k < 3 && inside; ++k) {
+        w[k] = edges_[k].At(x, y);
+        inside = w[k] > 0.0 || (w[k] == 0.0 && edges_[k].TopLeft);
+      }
+      if (inside) visit(x, y, w[0] * perArea_, w[1] * perArea_, w[2] * perArea_);
+    }
+  }
+
+ private:
+  Edge edges_[3];
+  double perArea_ = 0.0;
+};
+
+// Calls visit(x, y, wa, wb, wc) for each pixel centre inside the triangle, row by row.
 template <class Point, class Visit>
 void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width, int height,
                        Visit&& visit) {
   // Before the edges are set up: most cells of a fine mesh hold no pixel centre.
   CentreBox box;
   if (!CentresInBox(a, b, c, width, height, box)) return;
-  Edge edges[3] = {MakeEdge(b, c), MakeEdge(c, a), MakeEdge(a, b)};  // opposite a, b, c
-  const double area = edges[2].At(c.X, c.Y);
-  if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return;  // edge-on: covers nothing
-  const double orientation = area > 0.0 ? 1.0 : -1.0;
-  for (Edge& edge : edges) {
-    edge.Sign *= orientation;
-    // The edge's direction with the inside on its positive side; y grows downward.
-    const double dx = edge.Sign * edge.DeltaX;
-    const double dy = edge.Sign * edge.DeltaY;
-    edge.TopLeft = dy < 0.0 || (dy == 0.0 && dx > 0.0);
-  }
-  const double perArea = 1.0 / std::fabs(area);
+  TriangleCentres centres;
+  if (!centres.Set(a, b, c)) return;
   // A small triangle's box is cheaper to test whole than to bound row by row.
   const bool wide = box.Right - box.Left > kWideTriangle;
   for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
-    // Where each edge crosses the row, a pixel wide on either side: beyond that a centre is
-    // outside by more than rounding can hide, so only the pixels between are tested.
     double rowLeft = box.Left;
     double rowRight = box.Right;
-    for (const Edge& edge : edges) {
-      if (!wide) break;
-      const double slope = -edge.Sign * edge.DeltaY;  // of At in x
-      if (slope == 0.0) continue;
-      const double crossing = edge.StartX + edge.DeltaX * (y - edge.StartY) / edge.DeltaY;
-      if (!std::isfinite(crossing)) continue;
-      if (slope > 0.0)
-        rowLeft = std::max(rowLeft, std::floor(crossing) - 1.0);
-      else
-        rowRight = std::min(rowRight, std::ceil(crossing) + 1.0);
-    }
+    if (wide) centres.Narrow(y, rowLeft, rowRight);
     if (!(rowLeft <= rowRight)) continue;
-    const int firstX = static_cast<int>(rowLeft);
-    const int lastX = static_cast<int>(rowRight);
-    for (int x = firstX; x <= lastX; ++x) {
-      double w[3];
-      bool inside = true;
-      for (int k = 0; k < 3 && inside; ++k) {
-        w[k] = edges[k].At(x, y);
-        inside = w[k] > 0.0 || (w[k] == 0.0 && edges[k].TopLeft);
-      }
-      if (inside) visit(x, y, w[0] * perArea, w[1] * perArea, w[2] * perArea);
-    }
+    centres.VisitRow(y, static_cast<int>(rowLeft), static_cast<int>(rowRight), visit);
   }
+}
+
+// Corners within this distance of the image's origin: there the roundings of the depth's row
+// bounds and of the centre tests stay far below the depth's slack, so every centre inside a
+// triangle lies in a row span the depth writes for it.
+constexpr double kSharedReach = 65536.0;
+
+template <class Point>
+bool WithinSharedReach(const Point& a, const Point& b, const Point& c) {
+  const auto near = [](double v) { return std::fabs(v) <= kSharedReach; };
+  return near(a.X) && near(a.Y) && near(b.X) && near(b.Y) && near(c.X) && near(c.Y);
 }
 
 }  // namespace
@@ -110,7 +147,8 @@ ZRange HeightRange(const SurfaceGrid& grid) {
   return range;
 }
 
-SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads)
+SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads,
+                         std::optional<SurfaceDepth>* depth)
     : triangles_(draw, grids),
       eye_(draw.Center),
       width_(draw.Image.Width()),
@@ -120,6 +158,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
   // What the threads beside this one found, each made and cleared by its own thread: every
   // chunk runs, so each is made.
   std::vector<std::unique_ptr<Nearest>> others;
+  std::vector<PageArray<float>> otherDepths;
+  if (depth != nullptr) depth->emplace(draw, grids, SurfaceDepth::Unfilled{});
   // Ids run grid by grid, strip by strip, two per cell; 0 is none.
   std::size_t ids = 1;
   for (const SurfaceGrid& grid : grids)
@@ -142,17 +182,27 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     const std::size_t minStrips =
         StripsPerThread(grid.Points.size(), static_cast<std::size_t>(strips));
     const std::size_t chunks = ChunkCount(static_cast<std::size_t>(strips), threads, minStrips);
-    if (others.size() + 1 < chunks) others.resize(chunks - 1);
+    if (others.size() + 1 < chunks) {
+      others.resize(chunks - 1);
+      if (depth != nullptr) otherDepths.resize(chunks - 1);
+    }
     ForEachSpreadChunk(static_cast<std::size_t>(strips), threads, minStrips,
                        [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
-                         if (chunk > 0 && !others[chunk - 1])
+                         if (chunk > 0 && !others[chunk - 1]) {
                            others[chunk - 1] = std::make_unique<Nearest>(nearest_.Key.size());
+                           if (depth != nullptr)
+                             otherDepths[chunk - 1] =
+                                 PageArray<float>(nearest_.Key.size(), 0.0f);
+                         }
                          Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
+                         float* depths = depth == nullptr ? nullptr
+                                         : chunk == 0     ? (*depth)->Depths()
+                                                          : otherDepths[chunk - 1].data();
                          triangles_.EachTriangle(
                              grid, firstStrip, endStrip,
                              [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
                                  const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
-                               Cover(nearest, a, b, c,
+                               Cover(nearest, depths, a, b, c,
                                      entry.StripFirstIds[place.Strip] +
                                          2 * static_cast<std::uint32_t>(place.Cell) +
                                          (place.Second ? 1 : 0));
@@ -161,10 +211,17 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     strips_ += strips;
     grids_.push_back(std::move(entry));
   }
-  // A nearer key wins; of equal keys, the smaller id, which one thread would have met first.
+  // A nearer key wins; of equal keys, the smaller id, which one thread would have met first. The
+  // nearest depth is the nearest whichever thread found it.
   if (others.empty()) return;
   ForEachChunk(nearest_.Key.size(), threads, kPixelsPerThread,
                [&](std::size_t, std::size_t begin, std::size_t end) {
+                 if (depth != nullptr) {
+                   float* depths = (*depth)->Depths();
+                   for (const PageArray<float>& other : otherDepths)
+                     for (std::size_t k = begin; k < end; ++k)
+                       depths[k] = std::max(depths[k], other[k]);
+                 }
                  for (const std::unique_ptr<Nearest>& other : others) {
                    for (std::size_t at = begin; at < end; ++at) {
                      const std::uint32_t id = other->Id[at];
@@ -180,12 +237,16 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                });
 }
 
-void SurfaceFill::Cover(Nearest& nearest, const EyeTriangles::Vertex& a,
-                        const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c,
-                        std::uint32_t id) const {
-  RasterizeTriangle(a, b, c, width_, height_, [&](int x, int y, double wa, double wb, double wc) {
+namespace {
+
+// What the first pass does at a centre inside a triangle: keeps it when it is nearer than what
+// the pixel has.
+template <class Nearest>
+auto NearerCentre(Nearest& nearest, int width, const EyeTriangles::Vertex& a,
+                  const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id) {
+  return [&nearest, width, &a, &b, &c, id](int x, int y, double wa, double wb, double wc) {
     const double key = wa * a.Key + wb * b.Key + wc * c.Key;
-    const std::size_t at = static_cast<std::size_t>(y) * width_ + x;
+    const std::size_t at = static_cast<std::size_t>(y) * width + x;
     if (static_cast<float>(key) > nearest.Key[at]) {
       nearest.Key[at] = static_cast<float>(key);
       nearest.Id[at] = id;
@@ -194,7 +255,37 @@ void SurfaceFill::Cover(Nearest& nearest, const EyeTriangles::Vertex& a,
       const double weight = wa * a.Weight + wb * b.Weight + wc * c.Weight;
       nearest.Seen[at] = (wa * a.Weight * a.Z + wb * b.Weight * b.Z + wc * c.Weight * c.Z) / weight;
     }
-  });
+  };
+}
+
+}  // namespace
+
+void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
+                        const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c,
+                        std::uint32_t id) const {
+  auto visit = NearerCentre(nearest, width_, a, b, c, id);
+  if (depths == nullptr) {
+    RasterizeTriangle(a, b, c, width_, height_, visit);
+    return;
+  }
+  CentreBox box;
+  if (!CentresInBox(a, b, c, width_, height_, box)) return;
+  const auto noRows = [](int, int, int) {};
+  if (!WithinSharedReach(a, b, c)) {
+    SurfaceDepth::FillTriangle(depths, width_, box, a, b, c, noRows);
+    RasterizeTriangle(a, b, c, width_, height_, visit);
+    return;
+  }
+  // The centres are tested only where the depth wrote, which holds every one inside.
+  TriangleCentres centres;
+  int edges = 0;  // 1 set up, -1 edge-on: set up at the first row, most cells have none
+  const bool wrote = SurfaceDepth::FillTriangle(
+      depths, width_, box, a, b, c, [&](int y, int first, int last) {
+        if (edges == 0) edges = centres.Set(a, b, c) ? 1 : -1;
+        if (edges > 0) centres.VisitRow(y, first, last, visit);
+      });
+  // Edge-on for the depth's tolerance, or its depth not finite: the centres decide alone.
+  if (!wrote) RasterizeTriangle(a, b, c, width_, height_, visit);
 }
 
 void SurfaceFill::SortPixelsByStrip() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,10 @@ class SurfaceFill {
   // grids must outlive the fill. A large grid's strips are shared among `threads` (0: one per
   // core), each pass into buffers of its own, merged so that the first triangle in the run's
   // order wins a tie, as with one thread.
-  SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0);
+  // With depth, the hidden lines' depth of the same view and grids is made in the same pass,
+  // each triangle's rows found once for both: the same depth as SurfaceDepth's own.
+  SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0,
+              std::optional<SurfaceDepth>* depth = nullptr);
 
   // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid number
   // `grid` (its place in the span).
@@ -99,8 +103,9 @@ class SurfaceFill {
     PageArray<double> Seen;       // the height seen there, where Id is not 0
     explicit Nearest(std::size_t pixels) : Key(pixels, 0.0f), Id(pixels, 0u), Seen(pixels) {}
   };
-  void Cover(Nearest& nearest, const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-             const EyeTriangles::Vertex& c, std::uint32_t id) const;
+  // With depths, the triangle's depth goes there too.
+  void Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
+             const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id) const;
   // The pixels each strip won, found once, after the last grid was added.
   void SortPixelsByStrip();
   // 0.5 + 0.5 |cos a| for the triangle of a pixel's id.

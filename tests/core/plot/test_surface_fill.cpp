@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -251,6 +252,72 @@ INSTANTIATE_TEST_SUITE_P(
                     // The eye infinitely far: the height is affine across each triangle.
                     View{"ParallelSaddle", "x^2-y^2", "30", "30", "9", 20,
                          ProjectionKind::kParallel},
+                    View{"ParallelFoldFromBelow", "sin(3*x)*cos(2*y)", "20", "-25", "7", 20,
+                         ProjectionKind::kParallel}),
+    [](const testing::TestParamInfo<View>& info) { return info.param.name; });
+
+// The fill made with the hidden lines' depth in one pass, against each made alone: the same
+// depth at every pixel and the same painted pixels, shaded so that each pixel's triangle counts.
+// The views clip cells at the eye, throw corners far beyond the image, turn cells edge-on and
+// shrink them below a pixel.
+class SharedPass : public testing::TestWithParam<View> {};
+
+TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
+  const View& view = GetParam();
+  auto draw = std::make_unique<TDraw3D>();
+  RenderOptions options = Options(view.mesh, SurfaceStyle::kMesh);
+  options.Plot.Projection = view.projection;
+  Render(*draw, Panel(view), options);  // leaves its view in draw
+  SurfaceGrid grid;
+  for (const std::vector<TPoint3D>& curve : FirstFamily(view)) {
+    TCurve points{};
+    std::copy(curve.begin(), curve.end(), points.begin());
+    grid.AddCurve(points, static_cast<int>(curve.size()));
+  }
+  ASSERT_GE(grid.Counts.size(), 2u);
+  const std::span<const SurfaceGrid> grids(&grid, 1);
+  const ColourScale scale = [&] {
+    const ZRange range = HeightRange(grid);
+    return ColourScale{range.Low, range.High, Palette::kTurbo};
+  }();
+  const int strips = static_cast<int>(grid.Counts.size()) - 1;
+  const int width = draw->Image.Width();
+  const int height = draw->Image.Height();
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    std::optional<SurfaceDepth> shared;
+    SurfaceFill together(*draw, grids, threads, &shared);
+    ASSERT_TRUE(shared.has_value());
+    const SurfaceDepth alone(*draw, grids, threads);
+    int covered = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(shared->At(x, y), alone.At(x, y)) << "depth at " << x << ", " << y;
+        covered += alone.At(x, y) > 0.0f;
+      }
+    EXPECT_GT(covered, 1000);
+
+    SurfaceFill apart(*draw, grids, threads);
+    ClearImage(*draw, 255, 255, 255);
+    together.PaintStrips(*draw, 0, 0, strips, scale, true, nullptr, threads);
+    const ImageBuffer first = draw->Image;
+    ClearImage(*draw, 255, 255, 255);
+    apart.PaintStrips(*draw, 0, 0, strips, scale, true, nullptr, threads);
+    for (int y = 0; y < height; ++y)
+      ASSERT_EQ(std::memcmp(first.ScanLine(y), draw->Image.ScanLine(y), 3 * width), 0)
+          << "row " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SharedPass,
+    testing::Values(View{"Default", "exp(-x^2-y^2)", "30", "30", "9", 40},
+                    View{"FoldedOverItself", "sin(3*x)*cos(2*y)", "20", "12", "7", 20},
+                    View{"EyeInsideTheDomain", "exp(-x^2-y^2)/4", "30", "30", "1", 20},
+                    // Cells seen nearly edge-on, from just above their plane.
+                    View{"Grazing", "x/1000", "30", "2", "9", 40},
+                    // Below a pixel each: most hold no centre.
+                    View{"Fine", "sin(3*x)*cos(2*y)", "40", "25", "9", 320},
                     View{"ParallelFoldFromBelow", "sin(3*x)*cos(2*y)", "20", "-25", "7", 20,
                          ProjectionKind::kParallel}),
     [](const testing::TestParamInfo<View>& info) { return info.param.name; });
