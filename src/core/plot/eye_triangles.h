@@ -52,8 +52,8 @@ struct CentreBox {
   double Top, Bottom, Left, Right;
 };
 template <class Point>
-bool CentresInBox(const Point& a, const Point& b, const Point& c, int width, int height,
-                  CentreBox& box) {
+[[gnu::always_inline]] inline bool CentresInBox(const Point& a, const Point& b, const Point& c,
+                                                int width, int height, CentreBox& box) {
   box.Top = std::max(0.0, std::ceil(std::min({a.Y, b.Y, c.Y})));
   box.Bottom = std::min(static_cast<double>(height - 1), std::floor(std::max({a.Y, b.Y, c.Y})));
   box.Left = std::max(0.0, std::ceil(std::min({a.X, b.X, c.X})));

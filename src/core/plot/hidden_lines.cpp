@@ -131,30 +131,30 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {
-  // The depths of the threads beside this one, each made and cleared by its own thread: every
-  // chunk runs, so each is made.
+  // The depths of the threads beside this one, each made and cleared by its own thread when it
+  // takes its first strips; one that took none has none.
   std::vector<PageArray<float>> others;
   for (const SurfaceGrid& grid : grids) {
     const std::size_t strips = EyeTriangles::Strips(grid);
     const std::size_t minStrips = StripsPerThread(grid.Points.size(), strips);
     const std::size_t chunks = ChunkCount(strips, threads, minStrips);
     if (others.size() + 1 < chunks) others.resize(chunks - 1);
-    ForEachSpreadChunk(
-        strips, threads, minStrips, [&](std::size_t chunk, std::size_t first, std::size_t end) {
-          if (chunk > 0 && others[chunk - 1].size() == 0)
-            others[chunk - 1] = PageArray<float>(depth_.size(), 0.0f);
-          float* depths = chunk == 0 ? Depths() : others[chunk - 1].data();
-          triangles_.EachTriangle(grid, first, end,
-                                  [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                                      const EyeTriangles::Vertex& c,
-                                      EyeTriangles::Place) {
-                                    // Before any division: most cells of a fine mesh hold no
-                                    // pixel centre.
-                                    CentreBox box;
-                                    if (CentresInBox(a, b, c, width_, height_, box))
-                                      FillTriangle(depths, width_, box, a, b, c, [](int, int, int) {});
-                                  });
-        });
+    ForEachSpreadChunk(strips, threads, minStrips,
+                       [&](std::size_t chunk, std::size_t first, std::size_t end) {
+                         if (chunk > 0 && others[chunk - 1].size() == 0)
+                           others[chunk - 1] = PageArray<float>(depth_.size(), 0.0f);
+                         float* depths = chunk == 0 ? Depths() : others[chunk - 1].data();
+                         triangles_.EachTriangle(
+                             grid, first, end,
+                             [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                 const EyeTriangles::Vertex& c, EyeTriangles::Place) {
+                               // Before any division: most cells of a fine mesh hold no
+                               // pixel centre.
+                               CentreBox box;
+                               if (CentresInBox(a, b, c, width_, height_, box))
+                                 FillTriangle(depths, width_, box, a, b, c, [](int, int, int) {});
+                             });
+                       });
   }
   // The nearest is the nearest whichever thread found it. With one thread there is nothing to
   // merge, and no helper to wake.
@@ -162,9 +162,11 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
   float* depths = Depths();
   ForEachChunk(depth_.size(), threads, kPixelsPerThread,
                [&](std::size_t, std::size_t begin, std::size_t end) {
-                 for (const PageArray<float>& other : others)
+                 for (const PageArray<float>& other : others) {
+                   if (other.size() == 0) continue;
                    for (std::size_t k = begin; k < end; ++k)
                      depths[k] = std::max(depths[k], other[k]);
+                 }
                });
 }
 

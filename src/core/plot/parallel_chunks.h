@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <thread>
 
@@ -71,12 +72,30 @@ void ForEachChunk(std::size_t count, int threads, std::size_t minChunk, Work&& w
   ForEachChunkInBlocks(count, threads, minChunk, 1, work);
 }
 
-// Four blocks a chunk: where the work per index varies along the range (a surface's strips cover
-// unequal parts of the picture) the chunks come out more even than halves. work may be called
-// several times per chunk.
+// For work that varies along the range (a surface's strips cover unequal parts of the picture):
+// the range in kSpreadBlocksPerChunk blocks per chunk, each chunk taking the next block left as
+// soon as it is done with one, so that a chunk that meets little work takes more blocks. Which
+// chunk gets a block is therefore a matter of timing; each chunk meets its blocks in increasing
+// order. work may be called several times per chunk.
+inline constexpr std::size_t kSpreadBlocksPerChunk = 8;
 template <class Work>
 void ForEachSpreadChunk(std::size_t count, int threads, std::size_t minChunk, Work&& work) {
-  ForEachChunkInBlocks(count, threads, minChunk, 4, work);
+  const std::size_t chunks = ChunkCount(count, threads, minChunk);
+  if (chunks <= 1) {
+    work(std::size_t{0}, std::size_t{0}, count);
+    return;
+  }
+  const std::size_t blocks = std::min(count, chunks * kSpreadBlocksPerChunk);
+  std::atomic<std::size_t> next{0};
+  auto run = [&](std::size_t chunk) {
+    for (std::size_t block = next.fetch_add(1, std::memory_order_relaxed); block < blocks;
+         block = next.fetch_add(1, std::memory_order_relaxed))
+      work(chunk, count * block / blocks, count * (block + 1) / blocks);
+  };
+  RunChunks(
+      chunks,
+      [](void* context, std::size_t chunk) { (*static_cast<decltype(run)*>(context))(chunk); },
+      &run);
 }
 
 }  // namespace graph3d

@@ -677,8 +677,8 @@ void Plocha(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOptions
       functions.front().Pen.Green = kSurfaceLineColour.Green;
       functions.front().Pen.Blue = kSurfaceLineColour.Blue;
     }
-    surface = PrepareSurface(draw, hidden->Surfaces, options, hidden->Drawer,
-                             !host.ShowsEachCurve());
+    surface =
+        PrepareSurface(draw, hidden->Surfaces, options, hidden->Drawer, !host.ShowsEachCurve());
     drawing.Drawer = surface.get();
     drawing.Colours = surface->Colours();
   }

@@ -155,8 +155,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       height_(draw.Image.Height()),
       threads_(threads),
       nearest_(static_cast<std::size_t>(width_) * height_) {
-  // What the threads beside this one found, each made and cleared by its own thread: every
-  // chunk runs, so each is made.
+  // What the threads beside this one found, each made and cleared by its own thread when it
+  // takes its first strips; one that took none has none.
   std::vector<std::unique_ptr<Nearest>> others;
   std::vector<PageArray<float>> otherDepths;
   if (depth != nullptr) depth->emplace(draw, grids, SurfaceDepth::Unfilled{});
@@ -191,8 +191,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                          if (chunk > 0 && !others[chunk - 1]) {
                            others[chunk - 1] = std::make_unique<Nearest>(nearest_.Key.size());
                            if (depth != nullptr)
-                             otherDepths[chunk - 1] =
-                                 PageArray<float>(nearest_.Key.size(), 0.0f);
+                             otherDepths[chunk - 1] = PageArray<float>(nearest_.Key.size(), 0.0f);
                          }
                          Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
                          float* depths = depth == nullptr ? nullptr
@@ -218,11 +217,14 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  if (depth != nullptr) {
                    float* depths = (*depth)->Depths();
-                   for (const PageArray<float>& other : otherDepths)
+                   for (const PageArray<float>& other : otherDepths) {
+                     if (other.size() == 0) continue;
                      for (std::size_t k = begin; k < end; ++k)
                        depths[k] = std::max(depths[k], other[k]);
+                   }
                  }
                  for (const std::unique_ptr<Nearest>& other : others) {
+                   if (!other) continue;
                    for (std::size_t at = begin; at < end; ++at) {
                      const std::uint32_t id = other->Id[at];
                      if (id == 0) continue;
@@ -279,8 +281,8 @@ void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Ver
   // The centres are tested only where the depth wrote, which holds every one inside.
   TriangleCentres centres;
   int edges = 0;  // 1 set up, -1 edge-on: set up at the first row, most cells have none
-  const bool wrote = SurfaceDepth::FillTriangle(
-      depths, width_, box, a, b, c, [&](int y, int first, int last) {
+  const bool wrote =
+      SurfaceDepth::FillTriangle(depths, width_, box, a, b, c, [&](int y, int first, int last) {
         if (edges == 0) edges = centres.Set(a, b, c) ? 1 : -1;
         if (edges > 0) centres.VisitRow(y, first, last, visit);
       });
