@@ -15,45 +15,69 @@
 namespace graph3d {
 namespace {
 
-// The picture's colours in the order they first appear, and each pixel's among them, when there
-// are at most 256: a mesh has two or three, a filled surface about a palette's worth. False for
-// more. A pixel mostly repeats the one before it; the others look in a small hash table, since
-// on a filled surface nearly every pixel differs from the one before.
-bool IndexColours(const ImageBuffer& image, std::vector<std::uint8_t>& indices,
-                  std::vector<png_color>& palette) {
-  constexpr std::size_t kMostColours = 256;
-  constexpr int kTableBits = 12;  // 16 slots a colour at most: short probes
+// The picture's colours in the order they first appear, when there are at most 256 (a mesh has
+// two or three, a filled surface about a palette's worth), and each colour's place among them.
+// A pixel mostly repeats the one before it; the others look in a small hash table, since on a
+// filled surface nearly every pixel differs from the one before.
+class ColourIndex {
+ public:
+  // False for more than 256 colours.
+  bool Collect(const ImageBuffer& image) {
+    for (int y = 0; y < image.Height(); ++y) {
+      const std::uint8_t* bgr = image.ScanLine(y);
+      std::uint32_t lastKey = kNoColour;
+      for (int x = 0; x < image.Width(); ++x, bgr += 3) {
+        const std::uint32_t key = KeyOf(bgr);
+        if (key == lastKey) continue;
+        lastKey = key;
+        Slot& slot = Find(key);
+        if (slot.KeyAndOne != 0) continue;
+        if (palette_.size() == kMostColours) return false;
+        slot = {key + 1, static_cast<std::uint8_t>(palette_.size())};
+        palette_.push_back({bgr[2], bgr[1], bgr[0]});
+      }
+    }
+    return true;
+  }
+  const std::vector<png_color>& Palette() const { return palette_; }
+  // Row y's pixels as palette places, one a byte; every colour must have been collected.
+  void IndexRow(const ImageBuffer& image, int y, std::uint8_t* indices) {
+    const std::uint8_t* bgr = image.ScanLine(y);
+    std::uint32_t lastKey = kNoColour;
+    std::uint8_t lastIndex = 0;
+    for (int x = 0; x < image.Width(); ++x, bgr += 3) {
+      const std::uint32_t key = KeyOf(bgr);
+      if (key != lastKey) {
+        lastKey = key;
+        lastIndex = Find(key).Index;
+      }
+      indices[x] = lastIndex;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMostColours = 256;
+  static constexpr int kTableBits = 12;  // 16 slots a colour at most: short probes
+  static constexpr std::uint32_t kNoColour = 0xffffffff;
   struct Slot {
     std::uint32_t KeyAndOne = 0;  // 0: empty
     std::uint8_t Index = 0;
   };
-  std::vector<Slot> table(std::size_t{1} << kTableBits);
-  const std::uint32_t mask = (std::uint32_t{1} << kTableBits) - 1;
-  indices.resize(static_cast<std::size_t>(image.Width()) * image.Height());
-  std::uint32_t lastKey = 0xffffffff;  // no colour
-  std::uint8_t lastIndex = 0;
-  std::uint8_t* index = indices.data();
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint8_t* bgr = image.ScanLine(y);
-    for (int x = 0; x < image.Width(); ++x, bgr += 3) {
-      const std::uint32_t key = bgr[0] | (bgr[1] << 8) | (std::uint32_t{bgr[2]} << 16);
-      if (key != lastKey) {
-        std::uint32_t at = (key * 0x9E3779B1u) >> (32 - kTableBits);
-        while (table[at].KeyAndOne != 0 && table[at].KeyAndOne != key + 1)
-          at = (at + 1) & mask;
-        if (table[at].KeyAndOne == 0) {
-          if (palette.size() == kMostColours) return false;
-          table[at] = {key + 1, static_cast<std::uint8_t>(palette.size())};
-          palette.push_back({bgr[2], bgr[1], bgr[0]});
-        }
-        lastKey = key;
-        lastIndex = table[at].Index;
-      }
-      *index++ = lastIndex;
-    }
+  static std::uint32_t KeyOf(const std::uint8_t* bgr) {
+    return bgr[0] | (bgr[1] << 8) | (std::uint32_t{bgr[2]} << 16);
   }
-  return true;
-}
+  // The colour's slot, or the empty one where it would go.
+  Slot& Find(std::uint32_t key) {
+    constexpr std::uint32_t mask = (std::uint32_t{1} << kTableBits) - 1;
+    std::uint32_t at = (key * 0x9E3779B1u) >> (32 - kTableBits);
+    while (table_[at].KeyAndOne != 0 && table_[at].KeyAndOne != key + 1)
+      at = (at + 1) & mask;
+    return table_[at];
+  }
+
+  std::vector<Slot> table_ = std::vector<Slot>(std::size_t{1} << kTableBits);
+  std::vector<png_color> palette_;
+};
 
 // The fewest bits per pixel that hold `colours` palette entries.
 int PaletteDepth(std::size_t colours) {
@@ -63,7 +87,7 @@ int PaletteDepth(std::size_t colours) {
 // libpng reports its errors by longjmp back into this function, which therefore holds
 // nothing that needs destroying; the caller owns the file and the buffers.
 bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t>& row,
-                  std::vector<std::uint8_t>& indices, std::vector<png_color>& palette) {
+                  ColourIndex& colours) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -82,15 +106,24 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t
   const auto height = static_cast<png_uint_32>(image.Height());
   // With a palette, a third of the bytes or far fewer go through the compression, which is most
   // of what writing costs; the pixels are the same.
-  if (IndexColours(image, indices, palette)) {
+  if (colours.Collect(image)) {
+    const std::vector<png_color>& palette = colours.Palette();
     png_set_IHDR(png, info, width, height, PaletteDepth(palette.size()), PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    // Run-length matching looks one byte back, so the smallest window does; and for the few
+    // bytes of indices a smaller hash and symbol buffer than the default spare some thirty fresh
+    // pages, each a fault, for a file about 1 % larger.
+    png_set_compression_window_bits(png, 9);
+    png_set_compression_mem_level(png, 5);
     png_write_info(png, info);
-    // One index a byte in; libpng packs them to the depth.
+    // One index a byte in; libpng packs them to the depth. A row at a time: a whole picture of
+    // indices would be a hundred fresh pages, and each costs more than indexing a row again.
     png_set_packing(png);
-    for (png_uint_32 y = 0; y < height; ++y)
-      png_write_row(png, indices.data() + static_cast<std::size_t>(y) * width);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      colours.IndexRow(image, static_cast<int>(y), row.data());
+      png_write_row(png, row.data());
+    }
   } else {
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -152,10 +185,9 @@ bool WritePng(const ImageBuffer& image, const std::string& path, std::string& wh
   FILE* file = OpenForWriting(path, why);
   if (file == nullptr) return false;
   std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(image.Width()));
-  std::vector<std::uint8_t> indices;
-  std::vector<png_color> palette;
+  ColourIndex colours;
   errno = 0;
-  const bool written = WritePngRows(file, image, row, indices, palette);
+  const bool written = WritePngRows(file, image, row, colours);
   return CloseFile(file, written, why);
 }
 
