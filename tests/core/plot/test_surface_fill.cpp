@@ -239,21 +239,24 @@ TEST_P(FilledPixels, AreTheHeightSeenThroughTheirCentres) {
   EXPECT_GT(misses, 30);
 }
 
+// Ridges that hide the valleys behind them.
+const View kFoldedOverItself{"FoldedOverItself", "sin(3*x)*cos(2*y)", "20", "12", "7", 20};
+// The eye at height 0.5 over the domain, cells around it behind it.
+const View kEyeInsideTheDomain{"EyeInsideTheDomain", "exp(-x^2-y^2)/4", "30", "30", "1", 20};
+const View kParallelFoldFromBelow{
+    "ParallelFoldFromBelow", "sin(3*x)*cos(2*y)", "20", "-25", "7", 20, ProjectionKind::kParallel};
+
 INSTANTIATE_TEST_SUITE_P(
     Views, FilledPixels,
     testing::Values(View{"SaddleFromAbove", "x^2-y^2", "30", "30", "9", 20},
-                    View{"SaddleFromBelow", "x^2-y^2", "30", "-35", "9", 20},
-                    // Ridges that hide the valleys behind them.
-                    View{"FoldedOverItself", "sin(3*x)*cos(2*y)", "20", "12", "7", 20},
-                    // The eye at height 0.5 over the domain, cells around it behind it.
-                    View{"EyeInsideTheDomain", "exp(-x^2-y^2)/4", "30", "30", "1", 20},
+                    View{"SaddleFromBelow", "x^2-y^2", "30", "-35", "9", 20}, kFoldedOverItself,
+                    kEyeInsideTheDomain,
                     // Only the curves before x = 0 exist.
                     View{"FailsPartWay", "1/x", "30", "30", "7", 40},
                     // The eye infinitely far: the height is affine across each triangle.
                     View{"ParallelSaddle", "x^2-y^2", "30", "30", "9", 20,
                          ProjectionKind::kParallel},
-                    View{"ParallelFoldFromBelow", "sin(3*x)*cos(2*y)", "20", "-25", "7", 20,
-                         ProjectionKind::kParallel}),
+                    kParallelFoldFromBelow),
     [](const testing::TestParamInfo<View>& info) { return info.param.name; });
 
 // The fill made with the hidden lines' depth in one pass, against each made alone: the same
@@ -309,18 +312,15 @@ TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, SharedPass,
-    testing::Values(View{"Default", "exp(-x^2-y^2)", "30", "30", "9", 40},
-                    View{"FoldedOverItself", "sin(3*x)*cos(2*y)", "20", "12", "7", 20},
-                    View{"EyeInsideTheDomain", "exp(-x^2-y^2)/4", "30", "30", "1", 20},
-                    // Cells seen nearly edge-on, from just above their plane.
-                    View{"Grazing", "x/1000", "30", "2", "9", 40},
-                    // Below a pixel each: most hold no centre.
-                    View{"Fine", "sin(3*x)*cos(2*y)", "40", "25", "9", 320},
-                    View{"ParallelFoldFromBelow", "sin(3*x)*cos(2*y)", "20", "-25", "7", 20,
-                         ProjectionKind::kParallel}),
-    [](const testing::TestParamInfo<View>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Views, SharedPass,
+                         testing::Values(View{"Default", "exp(-x^2-y^2)", "30", "30", "9", 40},
+                                         kFoldedOverItself, kEyeInsideTheDomain,
+                                         // Cells seen nearly edge-on, from just above their plane.
+                                         View{"Grazing", "x/1000", "30", "2", "9", 40},
+                                         // Below a pixel each: most hold no centre.
+                                         View{"Fine", "sin(3*x)*cos(2*y)", "40", "25", "9", 320},
+                                         kParallelFoldFromBelow),
+                         [](const testing::TestParamInfo<View>& info) { return info.param.name; });
 
 TEST(FlatSurface, TakesTheMiddleEntryEverywhere) {
   auto draw = std::make_unique<TDraw3D>();
