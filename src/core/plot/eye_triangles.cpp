@@ -143,4 +143,19 @@ int EyeTriangles::Clip(const TPoint3D (&corners)[3], Vertex (&parts)[2][3]) cons
   return triangles;
 }
 
+EyeTriangles::ProjectedStrips EyeTriangles::ProjectStrips(const SurfaceGrid& grid,
+                                                          std::size_t firstStrip,
+                                                          std::size_t endStrip) const {
+  ProjectedStrips out;
+  out.FirstStrip = firstStrip;
+  out.EndStrip = std::min(endStrip, Strips(grid));
+  if (!sees_ || out.FirstStrip >= out.EndStrip) return out;
+  out.Base = grid.Starts[out.FirstStrip];
+  const std::size_t end = grid.Starts[out.EndStrip] + grid.Counts[out.EndStrip];
+  out.Vertices = PageArray<Vertex>(end - out.Base);
+  out.InFront = PageArray<char>(end - out.Base);
+  Project({&grid.Points[out.Base], end - out.Base}, out.Vertices.data(), out.InFront.data());
+  return out;
+}
+
 }  // namespace graph3d

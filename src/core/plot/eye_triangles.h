@@ -103,7 +103,22 @@ class EyeTriangles {
   // The same for the strips from firstStrip up to endStrip alone.
   template <class Cover>
   void EachTriangle(const SurfaceGrid& grid, std::size_t firstStrip, std::size_t endStrip,
-                    Cover&& cover) const;
+                    Cover&& cover) const {
+    EachTriangle(grid, ProjectStrips(grid, firstStrip, endStrip), cover);
+  }
+  // The points of a grid's strips projected once, for a pass that meets their triangles several
+  // times; into blocks the next frame takes again.
+  struct ProjectedStrips {
+    std::size_t FirstStrip = 0, EndStrip = 0;
+    std::size_t Base = 0;  // the first point's place in the grid
+    PageArray<Vertex> Vertices;
+    PageArray<char> InFront;
+  };
+  ProjectedStrips ProjectStrips(const SurfaceGrid& grid, std::size_t firstStrip,
+                                std::size_t endStrip) const;
+  // EachTriangle over strips already projected.
+  template <class Cover>
+  void EachTriangle(const SurfaceGrid& grid, const ProjectedStrips& strips, Cover&& cover) const;
   // The strips of cells between a grid's curves.
   static std::size_t Strips(const SurfaceGrid& grid) {
     return grid.Counts.empty() ? 0 : grid.Counts.size() - 1;
@@ -121,16 +136,14 @@ class EyeTriangles {
 };
 
 template <class Cover>
-void EyeTriangles::EachTriangle(const SurfaceGrid& grid, std::size_t firstStrip,
-                                std::size_t endStrip, Cover&& cover) const {
-  endStrip = std::min(endStrip, Strips(grid));
+void EyeTriangles::EachTriangle(const SurfaceGrid& grid, const ProjectedStrips& strips,
+                                Cover&& cover) const {
+  const std::size_t firstStrip = strips.FirstStrip;
+  const std::size_t endStrip = strips.EndStrip;
   if (!sees_ || firstStrip >= endStrip) return;
-  // Every point of the strips projected once, into blocks the next frame takes again.
-  const std::size_t base = grid.Starts[firstStrip];
-  const std::size_t end = grid.Starts[endStrip] + grid.Counts[endStrip];
-  PageArray<Vertex> vertices(end - base);
-  PageArray<char> inFront(end - base);
-  Project({&grid.Points[base], end - base}, vertices.data(), inFront.data());
+  const std::size_t base = strips.Base;
+  const Vertex* vertices = strips.Vertices.data();
+  const char* inFront = strips.InFront.data();
   const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, Place place) {
     if (inFront[a - base] && inFront[b - base] && inFront[c - base]) {
       cover(vertices[a - base], vertices[b - base], vertices[c - base], place);

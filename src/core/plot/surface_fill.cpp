@@ -55,7 +55,6 @@ class TriangleCentres {
       const double dy = edge.Sign * edge.DeltaY;
       edge.TopLeft = dy < 0.0 || (dy == 0.0 && dx > 0.0);
     }
-    perArea_ = 1.0 / std::fabs(area);
     return true;
   }
 
@@ -74,33 +73,70 @@ class TriangleCentres {
     }
   }
 
-  // Calls visit(x, y, wa, wb, wc) for each centre of row y from firstX to lastX inside the
-  // triangle, with the weights of the corners a, b, c (summing to one).
-  template <class Visit>
-  void VisitRow(int y, int firstX, int lastX, Visit& visit) const {
-    for (int x = firstX; x <= lastX; ++x) {
-      double w[3];
-      bool inside = true;
-      for (int k = 0; k < 3 && inside; ++k) {
-        w[k] = edges_[k].At(x, y);
-        inside = w[k] > 0.0 || (w[k] == 0.0 && edges_[k].TopLeft);
-      }
-      if (inside) visit(x, y, w[0] * perArea_, w[1] * perArea_, w[2] * perArea_);
-    }
+  // Narrows [firstX, lastX] to the centres of row y inside the triangle; false when none is.
+  // Each edge's test is monotone along a row, rounding included, so the centres inside are one
+  // run and only its ends need testing.
+  bool Span(int y, int& firstX, int& lastX) const {
+    while (firstX <= lastX && !Inside(firstX, y))
+      ++firstX;
+    if (firstX > lastX) return false;
+    while (lastX > firstX && !Inside(lastX, y))
+      --lastX;
+    return true;
   }
 
  private:
+  bool Inside(int x, int y) const {
+    for (const Edge& edge : edges_) {
+      const double w = edge.At(x, y);
+      if (!(w > 0.0 || (w == 0.0 && edge.TopLeft))) return false;
+    }
+    return true;
+  }
+
   Edge edges_[3];
-  double perArea_ = 0.0;
 };
 
-// Calls visit(x, y, wa, wb, wc) for each pixel centre inside the triangle, row by row.
-template <class Point, class Visit>
-void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width, int height,
-                       Visit&& visit) {
-  // Before the edges are set up: most cells of a fine mesh hold no pixel centre.
-  CentreBox box;
-  if (!CentresInBox(a, b, c, width, height, box)) return;
+// A quantity given at a triangle's corners, affine across the picture (as the corners' weights
+// are), relative to corner a so that it stays exact near the triangle.
+struct Affine {
+  double AtA, PerX, PerY;
+  double OriginX, OriginY;
+  // Its value at pixel `first` of row y, to which PerX is added per pixel.
+  double RowStart(int y, int first) const {
+    return AtA + PerY * (y - OriginY) + PerX * (first - OriginX);
+  }
+};
+
+// The key and the two sums the height in space is the quotient of, across a triangle.
+struct Interpolants {
+  Affine Key, WeightZ, Weight;
+};
+
+// False when the triangle is edge-on or not finite.
+template <class Point>
+[[gnu::always_inline]] inline bool MakeInterpolants(const Point& a, const Point& b, const Point& c,
+                                                    Interpolants& out) {
+  const double bx = b.X - a.X, by = b.Y - a.Y, cx = c.X - a.X, cy = c.Y - a.Y;
+  const double area = bx * cy - cx * by;
+  if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return false;
+  // One division for the three: a fine mesh's triangles hold a pixel or two each.
+  const double perArea = 1.0 / area;
+  const auto affine = [&](double fa, double fb, double fc) {
+    const double db = fb - fa, dc = fc - fa;
+    return Affine{fa, (db * cy - dc * by) * perArea, (dc * bx - db * cx) * perArea, a.X, a.Y};
+  };
+  out.Key = affine(a.Key, b.Key, c.Key);
+  out.WeightZ = affine(a.Weight * a.Z, b.Weight * b.Z, c.Weight * c.Z);
+  out.Weight = affine(a.Weight, b.Weight, c.Weight);
+  return true;
+}
+
+// Calls span(y, first, last) for each row of box with pixel centres inside the triangle, with
+// the run of them.
+template <class Point, class Span>
+void RasterizeTriangle(const Point& a, const Point& b, const Point& c, const CentreBox& box,
+                       Span&& span) {
   TriangleCentres centres;
   if (!centres.Set(a, b, c)) return;
   // A small triangle's box is cheaper to test whole than to bound row by row.
@@ -110,7 +146,9 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, int width
     double rowRight = box.Right;
     if (wide) centres.Narrow(y, rowLeft, rowRight);
     if (!(rowLeft <= rowRight)) continue;
-    centres.VisitRow(y, static_cast<int>(rowLeft), static_cast<int>(rowRight), visit);
+    int first = static_cast<int>(rowLeft);
+    int last = static_cast<int>(rowRight);
+    if (centres.Span(y, first, last)) span(y, first, last);
   }
 }
 
@@ -124,6 +162,11 @@ bool WithinSharedReach(const Point& a, const Point& b, const Point& c) {
   const auto near = [](double v) { return std::fabs(v) <= kSharedReach; };
   return near(a.X) && near(a.Y) && near(b.X) && near(b.Y) && near(c.X) && near(c.Y);
 }
+
+// Up to this many triangles, every thread meets them all and keeps to its own rows of the
+// picture: a coarse mesh's cells cover many pixels each, and threads that split the cells would
+// each need a picture's worth of buffers to merge.
+constexpr std::size_t kBandedTriangles = 32768;
 
 }  // namespace
 
@@ -179,6 +222,16 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       std::fill(stripOfId_.data() + first, stripOfId_.data() + end, strips_ + strip);
       first = end;
     }
+    strips_ += strips;
+    grids_.push_back(std::move(entry));
+  }
+  if (ids - 1 <= kBandedTriangles) {
+    CoverInBands(threads, depth);
+    return;
+  }
+  for (const GridEntry& entry : grids_) {
+    const SurfaceGrid& grid = *entry.Grid;
+    const int strips = static_cast<int>(entry.StripFirstIds.size());
     const std::size_t minStrips =
         StripsPerThread(grid.Points.size(), static_cast<std::size_t>(strips));
     const std::size_t chunks = ChunkCount(static_cast<std::size_t>(strips), threads, minStrips);
@@ -201,14 +254,9 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                              grid, firstStrip, endStrip,
                              [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
                                  const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
-                               Cover(nearest, depths, a, b, c,
-                                     entry.StripFirstIds[place.Strip] +
-                                         2 * static_cast<std::uint32_t>(place.Cell) +
-                                         (place.Second ? 1 : 0));
+                               Cover(nearest, depths, a, b, c, IdOf(entry, place), 0, height_ - 1);
                              });
                        });
-    strips_ += strips;
-    grids_.push_back(std::move(entry));
   }
   // A nearer key wins; of equal keys, the smaller id, which one thread would have met first. The
   // nearest depth is the nearest whichever thread found it.
@@ -241,41 +289,74 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
 
 namespace {
 
-// What the first pass does at a centre inside a triangle: keeps it when it is nearer than what
-// the pixel has.
+// What the first pass does along a run of centres inside a triangle: keeps each that is nearer
+// than what its pixel has.
 template <class Nearest>
-auto NearerCentre(Nearest& nearest, int width, const EyeTriangles::Vertex& a,
-                  const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id) {
-  return [&nearest, width, &a, &b, &c, id](int x, int y, double wa, double wb, double wc) {
-    const double key = wa * a.Key + wb * b.Key + wc * c.Key;
-    const std::size_t at = static_cast<std::size_t>(y) * width + x;
-    if (static_cast<float>(key) > nearest.Key[at]) {
-      nearest.Key[at] = static_cast<float>(key);
-      nearest.Id[at] = id;
-      // The height in space: z weighted by 1/w over 1/w in central projection, affine in
-      // parallel.
-      const double weight = wa * a.Weight + wb * b.Weight + wc * c.Weight;
-      nearest.Seen[at] = (wa * a.Weight * a.Z + wb * b.Weight * b.Z + wc * c.Weight * c.Z) / weight;
+class NearerSpans {
+ public:
+  NearerSpans(Nearest& nearest, int width, const EyeTriangles::Vertex& a,
+              const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id)
+      : nearest_(nearest), width_(width), a_(a), b_(b), c_(c), id_(id) {}
+
+  void operator()(int y, int first, int last) {
+    // Made at the first run: most triangles of a fine mesh have none.
+    if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, in_) ? kSet : kEdgeOn;
+    if (state_ == kEdgeOn) return;
+    const double key = in_.Key.RowStart(y, first);
+    const double weightZ = in_.WeightZ.RowStart(y, first);
+    const double weight = in_.Weight.RowStart(y, first);
+    const double keyPerX = in_.Key.PerX;
+    const double weightZPerX = in_.WeightZ.PerX;
+    const double weightPerX = in_.Weight.PerX;
+    const std::uint32_t id = id_;
+    const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
+    float* keys = nearest_.Key.data() + row;
+    std::uint32_t* ids = nearest_.Id.data() + row;
+    double* seen = nearest_.Seen.data() + row;
+    const int count = last - first + 1;
+    for (int i = 0; i < count; ++i) {
+      const float near = static_cast<float>(key + keyPerX * i);
+      if (near > keys[i]) {
+        keys[i] = near;
+        ids[i] = id;
+        // The height in space: z weighted by 1/w over 1/w in central projection, affine in
+        // parallel.
+        seen[i] = (weightZ + weightZPerX * i) / (weight + weightPerX * i);
+      }
     }
-  };
-}
+  }
+
+ private:
+  enum State { kUnset, kSet, kEdgeOn };
+  Nearest& nearest_;
+  int width_;
+  const EyeTriangles::Vertex& a_;
+  const EyeTriangles::Vertex& b_;
+  const EyeTriangles::Vertex& c_;
+  std::uint32_t id_;
+  State state_ = kUnset;
+  Interpolants in_;
+};
 
 }  // namespace
 
 void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
                         const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c,
-                        std::uint32_t id) const {
-  auto visit = NearerCentre(nearest, width_, a, b, c, id);
-  if (depths == nullptr) {
-    RasterizeTriangle(a, b, c, width_, height_, visit);
-    return;
-  }
+                        std::uint32_t id, int top, int bottom) const {
   CentreBox box;
   if (!CentresInBox(a, b, c, width_, height_, box)) return;
+  box.Top = std::max(box.Top, static_cast<double>(top));
+  box.Bottom = std::min(box.Bottom, static_cast<double>(bottom));
+  if (box.Top > box.Bottom) return;
+  NearerSpans<Nearest> spans(nearest, width_, a, b, c, id);
+  if (depths == nullptr) {
+    RasterizeTriangle(a, b, c, box, spans);
+    return;
+  }
   const auto noRows = [](int, int, int) {};
   if (!WithinSharedReach(a, b, c)) {
     SurfaceDepth::FillTriangle(depths, width_, box, a, b, c, noRows);
-    RasterizeTriangle(a, b, c, width_, height_, visit);
+    RasterizeTriangle(a, b, c, box, spans);
     return;
   }
   // The centres are tested only where the depth wrote, which holds every one inside.
@@ -284,10 +365,38 @@ void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Ver
   const bool wrote =
       SurfaceDepth::FillTriangle(depths, width_, box, a, b, c, [&](int y, int first, int last) {
         if (edges == 0) edges = centres.Set(a, b, c) ? 1 : -1;
-        if (edges > 0) centres.VisitRow(y, first, last, visit);
+        if (edges > 0 && centres.Span(y, first, last)) spans(y, first, last);
       });
   // Edge-on for the depth's tolerance, or its depth not finite: the centres decide alone.
-  if (!wrote) RasterizeTriangle(a, b, c, width_, height_, visit);
+  if (!wrote) RasterizeTriangle(a, b, c, box, spans);
+}
+
+void SurfaceFill::CoverInBands(int threads, std::optional<SurfaceDepth>* depth) {
+  std::vector<EyeTriangles::ProjectedStrips> projected;
+  for (const GridEntry& entry : grids_)
+    projected.push_back(triangles_.ProjectStrips(*entry.Grid, 0, entry.StripFirstIds.size()));
+  float* depths = depth != nullptr ? (*depth)->Depths() : nullptr;
+  const std::size_t points = triangles_.SeesAnything() ? Points() : 0;
+  const std::size_t chunks = ChunkCount(points, threads, kCellPointsPerThread);
+  ForEachSpreadChunk(static_cast<std::size_t>(height_), static_cast<int>(chunks), 1,
+                     [&](std::size_t, std::size_t top, std::size_t end) {
+                       const double bandTop = static_cast<double>(top);
+                       const double bandEnd = static_cast<double>(end);
+                       for (std::size_t g = 0; g < grids_.size(); ++g) {
+                         const GridEntry& entry = grids_[g];
+                         triangles_.EachTriangle(
+                             *entry.Grid, projected[g],
+                             [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                 const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
+                               // Most triangles lie wholly above or below the band.
+                               if (std::max({a.Y, b.Y, c.Y}) < bandTop ||
+                                   std::min({a.Y, b.Y, c.Y}) > bandEnd - 1.0)
+                                 return;
+                               Cover(nearest_, depths, a, b, c, IdOf(entry, place),
+                                     static_cast<int>(top), static_cast<int>(end) - 1);
+                             });
+                       }
+                     });
 }
 
 void SurfaceFill::SortPixelsByStrip() {

@@ -64,9 +64,10 @@ class SurfaceFill {
  public:
   // The view as draw has it now: viewing, window mapping, image size. Every grid's triangles go
   // into the first pass, so the nearest cell of any of them wins each pixel. Never faults. The
-  // grids must outlive the fill. A large grid's strips are shared among `threads` (0: one per
-  // core), each pass into buffers of its own, merged so that the first triangle in the run's
-  // order wins a tie, as with one thread.
+  // grids must outlive the fill. The work is shared among `threads` (0: one per core): a
+  // coarse mesh's rows of the picture, each thread meeting every triangle in the run's order; a
+  // fine mesh's strips, each thread into buffers of its own, merged so that the first triangle
+  // in the run's order wins a tie. Either way the pixels are those of one thread.
   // With depth, the hidden lines' depth of the same view and grids is made in the same pass,
   // each triangle's rows found once for both: the same depth as SurfaceDepth's own.
   SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0,
@@ -103,9 +104,22 @@ class SurfaceFill {
     PageArray<double> Seen;       // the height seen there, where Id is not 0
     explicit Nearest(std::size_t pixels) : Key(pixels, 0.0f), Id(pixels, 0u), Seen(pixels) {}
   };
-  // With depths, the triangle's depth goes there too.
+  // With depths, the triangle's depth goes there too; rows top to bottom alone.
   void Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
-             const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id) const;
+             const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id,
+             int top, int bottom) const;
+  // The first pass with every thread over all triangles, each in its own rows of the picture.
+  void CoverInBands(int threads, std::optional<SurfaceDepth>* depth);
+  static std::uint32_t IdOf(const GridEntry& entry, EyeTriangles::Place place) {
+    return entry.StripFirstIds[place.Strip] + 2 * static_cast<std::uint32_t>(place.Cell) +
+           (place.Second ? 1 : 0);
+  }
+  std::size_t Points() const {
+    std::size_t points = 0;
+    for (const GridEntry& entry : grids_)
+      points += entry.Grid->Points.size();
+    return points;
+  }
   // The pixels each strip won, found once, after the last grid was added.
   void SortPixelsByStrip();
   // 0.5 + 0.5 |cos a| for the triangle of a pixel's id.

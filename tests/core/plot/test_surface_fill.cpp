@@ -260,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<View>& info) { return info.param.name; });
 
 // The fill made with the hidden lines' depth in one pass, against each made alone: the same
-// depth at every pixel and the same painted pixels, shaded so that each pixel's triangle counts.
+// depth at every pixel and the same painted pixels, shaded so that each pixel's triangle counts,
+// on any number of threads.
 // The views clip cells at the eye, throw corners far beyond the image, turn cells edge-on and
 // shrink them below a pixel.
 class SharedPass : public testing::TestWithParam<View> {};
@@ -286,7 +287,8 @@ TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
   const int strips = static_cast<int>(grid.Counts.size()) - 1;
   const int width = draw->Image.Width();
   const int height = draw->Image.Height();
-  for (const int threads : {1, 2}) {
+  std::optional<ImageBuffer> oneThread;
+  for (const int threads : {1, 2, 3}) {
     SCOPED_TRACE(threads);
     std::optional<SurfaceDepth> shared;
     SurfaceFill together(*draw, grids, threads, &shared);
@@ -308,6 +310,11 @@ TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
     apart.PaintStrips(*draw, 0, 0, strips, scale, true, nullptr, threads);
     for (int y = 0; y < height; ++y)
       ASSERT_EQ(std::memcmp(first.ScanLine(y), draw->Image.ScanLine(y), 3 * width), 0)
+          << "row " << y;
+    // However the threads share the work, the pixels are one thread's.
+    if (!oneThread) oneThread = first;
+    for (int y = 0; y < height; ++y)
+      ASSERT_EQ(std::memcmp(oneThread->ScanLine(y), first.ScanLine(y), 3 * width), 0)
           << "row " << y;
   }
 }
@@ -560,14 +567,6 @@ TEST(FilledPixels, TiesGoToTheFirstTriangleOnAnyNumberOfThreads) {
   draw->ScaleX = draw->ScaleY = 90;
   draw->ShiftX = 10;
   draw->ShiftY = 190;
-  // Curve i at x = (i mod 100) / 50: the curves from 100 on lie on those before, at one height.
-  SurfaceGrid grid;
-  for (int i = 0; i < 200; ++i) {
-    TCurve curve{};
-    for (int k = 0; k < 100; ++k)
-      curve[k] = {(i % 100) * 0.02, k * 0.02, 0.5};
-    grid.AddCurve(curve, 100);
-  }
   const ColourScale scale{.Low = 0.0, .High = 1.0};
   const auto painted = [&draw] {
     int count = 0;
@@ -578,16 +577,28 @@ TEST(FilledPixels, TiesGoToTheFirstTriangleOnAnyNumberOfThreads) {
       }
     return count;
   };
-  for (const int threads : {1, 2, 3}) {
-    SCOPED_TRACE(threads);
-    SurfaceFill fill(*draw, std::span<const SurfaceGrid>(&grid, 1), threads);
-    ClearImage(*draw, 255, 255, 255);
-    fill.PaintStrip(*draw, 0, 0, scale, false, nullptr);
-    const int first = painted();
-    EXPECT_GT(first, 200);
-    // Strip 100 lies on strip 0 and comes after it: it wins nothing.
-    fill.PaintStrip(*draw, 0, 100, scale, false, nullptr);
-    EXPECT_EQ(painted(), first);
+  // A fine grid's strips are shared among the threads, a coarse one's rows.
+  for (const int points : {100, 20}) {
+    // Curve i at x = (i mod 100) / 50: the curves from 100 on lie on those before, at one
+    // height.
+    SurfaceGrid grid;
+    for (int i = 0; i < 200; ++i) {
+      TCurve curve{};
+      for (int k = 0; k < points; ++k)
+        curve[k] = {(i % 100) * 0.02, k * 0.02 * 100 / points, 0.5};
+      grid.AddCurve(curve, points);
+    }
+    for (const int threads : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << points << " points a curve, " << threads << " threads");
+      SurfaceFill fill(*draw, std::span<const SurfaceGrid>(&grid, 1), threads);
+      ClearImage(*draw, 255, 255, 255);
+      fill.PaintStrip(*draw, 0, 0, scale, false, nullptr);
+      const int first = painted();
+      EXPECT_GT(first, 200);
+      // Strip 100 lies on strip 0 and comes after it: it wins nothing.
+      fill.PaintStrip(*draw, 0, 100, scale, false, nullptr);
+      EXPECT_EQ(painted(), first);
+    }
   }
 }
 
