@@ -543,7 +543,11 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
       box.Top = std::min(box.Top, y);
       box.Bottom = std::max(box.Bottom, y);
     };
-    if (scan) {
+    if (scan && lowStrip == 0 && highStrip == strips_) {
+      // Every strip: a pixel's strip need not be looked up.
+      for (std::size_t at = from; at < to; ++at)
+        if (ids[at] != 0) paint(static_cast<std::uint32_t>(at));
+    } else if (scan) {
       const int* stripOf = stripOfId_.data();
       for (std::size_t at = from; at < to; ++at) {
         const std::uint32_t id = ids[at];
