@@ -485,24 +485,15 @@ class SurfaceDrawer final : public CurveDrawer {
   SurfaceDrawer(const TDraw3D& draw, std::span<const SurfaceGrid> surfaces,
                 const PlotOptions& options, CurveDrawer* lines, bool deferStrips,
                 std::optional<SurfaceDepth>* depth)
-      : fill_(draw, surfaces, options.Grid.Threads, depth),
+      : colours_(SharedScale(surfaces, options.Colours)),
+        fill_(draw, surfaces, colours_, options.Grid.Threads, depth),
         lines_(lines),
         report_(options.Drawer),
         shade_(options.Shade),
         threads_(options.Grid.Threads),
         deferStrips_(deferStrips && report_ == nullptr) {
-    ZRange range;
-    for (const SurfaceGrid& surface : surfaces) {
+    for (const SurfaceGrid& surface : surfaces)
       curves_.push_back(static_cast<int>(surface.Counts.size()));
-      const ZRange own = HeightRange(surface);
-      if (own.Empty()) continue;
-      range.Add(own.Low);
-      range.Add(own.High);
-    }
-    known_ = !range.Empty();
-    colours_.Low = range.Low;
-    colours_.High = range.High;
-    colours_.Colours = options.Colours;
   }
   // Before the curves of function `index` (from 0, the panel's).
   void StartFunction(std::size_t index) {
@@ -522,7 +513,7 @@ class SurfaceDrawer final : public CurveDrawer {
   }
   void Flush(TDraw3D& draw) override {
     if (painted_ < due_) {
-      fill_.PaintStrips(draw, static_cast<int>(current_), painted_, due_, colours_, shade_,
+      fill_.PaintStrips(draw, static_cast<int>(current_), painted_, due_, shade_,
                         report_ != nullptr ? report_->SurfaceLayer() : nullptr,
                         // A strip a curve, as a window shows them: on this thread, one box.
                         deferStrips_ ? threads_ : 1);
@@ -531,9 +522,22 @@ class SurfaceDrawer final : public CurveDrawer {
     if (lines_ != nullptr) lines_->Flush(draw);
   }
   // Null when no surface has a height at all: nothing to make a bar of.
-  const ColourScale* Colours() const { return known_ ? &colours_ : nullptr; }
+  const ColourScale* Colours() const { return colours_.Low <= colours_.High ? &colours_ : nullptr; }
 
  private:
+  // One scale over every function's heights; Low > High when none has any.
+  static ColourScale SharedScale(std::span<const SurfaceGrid> surfaces, Palette colours) {
+    ZRange range;
+    for (const SurfaceGrid& surface : surfaces) {
+      const ZRange own = HeightRange(surface);
+      if (own.Empty()) continue;
+      range.Add(own.Low);
+      range.Add(own.High);
+    }
+    return {range.Low, range.High, colours};
+  }
+
+  ColourScale colours_;  // before the fill, which takes it
   SurfaceFill fill_;
   std::vector<int> curves_;
   std::size_t current_ = 0;
@@ -546,8 +550,6 @@ class SurfaceDrawer final : public CurveDrawer {
   bool shade_;
   int threads_;
   bool deferStrips_;
-  bool known_ = false;
-  ColourScale colours_;
 };
 
 // The hidden lines' depth, when they need it (lines over the fill, or axes), is made with the

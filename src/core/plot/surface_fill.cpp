@@ -190,9 +190,20 @@ ZRange HeightRange(const SurfaceGrid& grid) {
   return range;
 }
 
-SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads,
-                         std::optional<SurfaceDepth>* depth)
+SurfaceFill::Nearest::Nearest(std::size_t pixels)
+    : Pixels(pixels),
+      Block(pixels * (sizeof(float) + sizeof(std::uint32_t) + sizeof(std::uint8_t))),
+      Key(reinterpret_cast<float*>(Block.data())),
+      Id(reinterpret_cast<std::uint32_t*>(Block.data() + pixels * sizeof(float))),
+      Entry(Block.data() + pixels * (sizeof(float) + sizeof(std::uint32_t))) {
+  std::fill_n(Key, pixels, 0.0f);
+  std::fill_n(Id, pixels, 0u);
+}
+
+SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids,
+                         const ColourScale& scale, int threads, std::optional<SurfaceDepth>* depth)
     : triangles_(draw, grids),
+      scale_(scale),
       eye_(draw.Center),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
@@ -242,9 +253,9 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     ForEachSpreadChunk(static_cast<std::size_t>(strips), threads, minStrips,
                        [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
                          if (chunk > 0 && !others[chunk - 1]) {
-                           others[chunk - 1] = std::make_unique<Nearest>(nearest_.Key.size());
+                           others[chunk - 1] = std::make_unique<Nearest>(nearest_.Pixels);
                            if (depth != nullptr)
-                             otherDepths[chunk - 1] = PageArray<float>(nearest_.Key.size(), 0.0f);
+                             otherDepths[chunk - 1] = PageArray<float>(nearest_.Pixels, 0.0f);
                          }
                          Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
                          float* depths = depth == nullptr ? nullptr
@@ -261,7 +272,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
   // A nearer key wins; of equal keys, the smaller id, which one thread would have met first. The
   // nearest depth is the nearest whichever thread found it.
   if (others.empty()) return;
-  ForEachChunk(nearest_.Key.size(), threads, kPixelsPerThread,
+  ForEachChunk(nearest_.Pixels, threads, kPixelsPerThread,
                [&](std::size_t, std::size_t begin, std::size_t end) {
                  if (depth != nullptr) {
                    float* depths = (*depth)->Depths();
@@ -280,7 +291,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                          (other->Key[at] == nearest_.Key[at] && id < nearest_.Id[at])) {
                        nearest_.Key[at] = other->Key[at];
                        nearest_.Id[at] = id;
-                       nearest_.Seen[at] = other->Seen[at];
+                       nearest_.Entry[at] = other->Entry[at];
                      }
                    }
                  }
@@ -294,9 +305,9 @@ namespace {
 template <class Nearest>
 class NearerSpans {
  public:
-  NearerSpans(Nearest& nearest, int width, const EyeTriangles::Vertex& a,
+  NearerSpans(Nearest& nearest, int width, const ColourScale& scale, const EyeTriangles::Vertex& a,
               const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id)
-      : nearest_(nearest), width_(width), a_(a), b_(b), c_(c), id_(id) {}
+      : nearest_(nearest), width_(width), scale_(scale), a_(a), b_(b), c_(c), id_(id) {}
 
   void operator()(int y, int first, int last) {
     // Made at the first run: most triangles of a fine mesh have none.
@@ -310,9 +321,11 @@ class NearerSpans {
     const double weightPerX = in_.Weight.PerX;
     const std::uint32_t id = id_;
     const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
-    float* keys = nearest_.Key.data() + row;
-    std::uint32_t* ids = nearest_.Id.data() + row;
-    double* seen = nearest_.Seen.data() + row;
+    float* keys = nearest_.Key + row;
+    std::uint32_t* ids = nearest_.Id + row;
+    std::uint8_t* entries = nearest_.Entry + row;
+    // Copied out: every entry written could alias what is read through a reference.
+    const ColourScale scale = scale_;
     const int count = last - first + 1;
     for (int i = 0; i < count; ++i) {
       const float near = static_cast<float>(key + keyPerX * i);
@@ -321,7 +334,8 @@ class NearerSpans {
         ids[i] = id;
         // The height in space: z weighted by 1/w over 1/w in central projection, affine in
         // parallel.
-        seen[i] = (weightZ + weightZPerX * i) / (weight + weightPerX * i);
+        const double seen = (weightZ + weightZPerX * i) / (weight + weightPerX * i);
+        entries[i] = static_cast<std::uint8_t>(PaletteIndex(scale.Fraction(seen)));
       }
     }
   }
@@ -330,6 +344,7 @@ class NearerSpans {
   enum State { kUnset, kSet, kEdgeOn };
   Nearest& nearest_;
   int width_;
+  const ColourScale& scale_;
   const EyeTriangles::Vertex& a_;
   const EyeTriangles::Vertex& b_;
   const EyeTriangles::Vertex& c_;
@@ -348,7 +363,7 @@ void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Ver
   box.Top = std::max(box.Top, static_cast<double>(top));
   box.Bottom = std::min(box.Bottom, static_cast<double>(bottom));
   if (box.Top > box.Bottom) return;
-  NearerSpans<Nearest> spans(nearest, width_, a, b, c, id);
+  NearerSpans<Nearest> spans(nearest, width_, scale_, a, b, c, id);
   if (depths == nullptr) {
     RasterizeTriangle(a, b, c, box, spans);
     return;
@@ -402,7 +417,7 @@ void SurfaceFill::CoverInBands(int threads, std::optional<SurfaceDepth>* depth) 
 void SurfaceFill::SortPixelsByStrip() {
   // Each chunk of the image counts its pixels per strip; a strip's pixels then follow chunk by
   // chunk, so that they stay in image order whatever the split.
-  const std::size_t pixels = nearest_.Id.size();
+  const std::size_t pixels = nearest_.Pixels;
   const std::size_t strips = static_cast<std::size_t>(strips_);
   const std::size_t chunks = ChunkCount(pixels, threads_, kPixelsPerThread);
   std::vector<std::vector<std::uint32_t>> next(chunks, std::vector<std::uint32_t>(strips, 0));
@@ -465,8 +480,8 @@ double SurfaceFill::Lighting(std::uint32_t id) const {
   return std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;
 }
 
-void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const ColourScale& scale,
-                              bool shade, FillLayer* layer, int threads) {
+void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool shade,
+                              FillLayer* layer, int threads) {
   if (grid < 0 || grid >= static_cast<int>(grids_.size())) return;
   const GridEntry& entry = grids_[grid];
   first = std::max(first, 0);
@@ -481,22 +496,21 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
     layer->Height = height_;
     layer->Rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 0);
   }
-  const PaletteTable& colours = PaletteColours(scale.Colours);
+  const PaletteTable& colours = PaletteColours(scale_.Colours);
   const int lowStrip = entry.FirstStrip + first;
   const int highStrip = entry.FirstStrip + end;
   struct Changed {
     int Left, Top, Right, Bottom;
   };
   const std::size_t count =
-      scan ? nearest_.Id.size() : stripStarts_[highStrip] - stripStarts_[lowStrip];
+      scan ? nearest_.Pixels : stripStarts_[highStrip] - stripStarts_[lowStrip];
   const std::size_t minChunk = scan ? kPixelsPerThread : kPaintedPixelsPerThread;
   std::vector<Changed> changed(ChunkCount(count, threads, minChunk),
                                Changed{width_, height_, -1, -1});
   ForEachChunk(count, threads, minChunk, [&](std::size_t chunk, std::size_t from, std::size_t to) {
     // Copied out: every pixel written could alias what is read through a reference.
-    const ColourScale range = scale;
-    const double* seen = nearest_.Seen.data();
-    const std::uint32_t* ids = nearest_.Id.data();
+    const std::uint8_t* entries = nearest_.Entry;
+    const std::uint32_t* ids = nearest_.Id;
     std::uint8_t* out = layer != nullptr ? layer->Rgba.data() : nullptr;
     Changed box{width_, height_, -1, -1};
     // The pixels come in image order, strip by strip: the row changes only now and then.
@@ -508,7 +522,7 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, const
     std::uint32_t litId = 0;
     double lighting = 1.0;
     const auto paint = [&](std::uint32_t at) {
-      Rgb colour = colours[PaletteIndex(range.Fraction(seen[at]))];
+      Rgb colour = colours[entries[at]];
       if (shade) {
         // Neighbouring pixels mostly share their triangle.
         if (ids[at] != litId) {

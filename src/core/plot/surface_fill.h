@@ -1,8 +1,9 @@
 // Filled surfaces: every pixel that sees a cell of the grid takes the colour of the height seen
 // through its centre. Each cell is its two triangles, split along the diagonal from (x, y) to
 // (x + step, y + step) as the hidden lines split it. A first pass keeps, per pixel, the nearest
-// triangle by the eye's key (eye_triangles.h) and the height there, interpolated so that it is
-// the height in space; painting then colours a strip's pixels from what the pass kept.
+// triangle by the eye's key (eye_triangles.h) and the palette entry of the height there,
+// interpolated so that it is the height in space; painting then colours a strip's pixels from
+// what the pass kept.
 //
 // Coverage is tested at pixel centres with edge functions that two triangles sharing an edge
 // compute alike, and a top-left rule for centres on an edge, so that no centre is lost or
@@ -70,22 +71,22 @@ class SurfaceFill {
   // in the run's order wins a tie. Either way the pixels are those of one thread.
   // With depth, the hidden lines' depth of the same view and grids is made in the same pass,
   // each triangle's rows found once for both: the same depth as SurfaceDepth's own.
-  SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0,
-              std::optional<SurfaceDepth>* depth = nullptr);
+  // Each pixel keeps the palette entry of the height it sees, on scale.
+  SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids, const ColourScale& scale,
+              int threads = 0, std::optional<SurfaceDepth>* depth = nullptr);
 
   // Colours the pixels won by the cells between curves `strip` and `strip` + 1 of grid number
   // `grid` (its place in the span).
   // Only white pixels are written, so lines drawn before stay over the fill; the pixels also go
   // into layer, when given. With shade, each triangle's colour is scaled by
   // 0.5 + 0.5 |cos a|, a the angle between its normal and the direction to the eye.
-  void PaintStrip(TDraw3D& draw, int grid, int strip, const ColourScale& scale, bool shade,
-                  FillLayer* layer) {
-    PaintStrips(draw, grid, strip, strip + 1, scale, shade, layer, 1);
+  void PaintStrip(TDraw3D& draw, int grid, int strip, bool shade, FillLayer* layer) {
+    PaintStrips(draw, grid, strip, strip + 1, shade, layer, 1);
   }
   // The same for strips [first, end) at once, shared among `threads` (0: one per core): no two
   // strips win a pixel, so the order they are painted in changes nothing.
-  void PaintStrips(TDraw3D& draw, int grid, int first, int end, const ColourScale& scale,
-                   bool shade, FillLayer* layer, int threads);
+  void PaintStrips(TDraw3D& draw, int grid, int first, int end, bool shade, FillLayer* layer,
+                   int threads);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -97,12 +98,18 @@ class SurfaceFill {
     std::vector<std::uint32_t> StripFirstIds;  // ids run strip by strip, two per cell
   };
 
-  // What the first pass keeps per pixel.
+  // What the first pass keeps per pixel, in one block: fewer pages, each a fault, than three.
   struct Nearest {
-    PageArray<float> Key;         // the nearest triangle's key, 0 where none
-    PageArray<std::uint32_t> Id;  // its id, 0 where none; ids grow in the run's order
-    PageArray<double> Seen;       // the height seen there, where Id is not 0
-    explicit Nearest(std::size_t pixels) : Key(pixels, 0.0f), Id(pixels, 0u), Seen(pixels) {}
+    explicit Nearest(std::size_t pixels);
+    Nearest(const Nearest&) = delete;
+    Nearest& operator=(const Nearest&) = delete;
+    std::size_t Pixels;
+    PageArray<std::uint8_t> Block;
+    float* Key;         // the nearest triangle's key, 0 where none
+    std::uint32_t* Id;  // its id, 0 where none; ids grow in the run's order
+    // The palette entry of the height seen there, where Id is not 0: a byte where the height
+    // would take eight.
+    std::uint8_t* Entry;
   };
   // With depths, the triangle's depth goes there too; rows top to bottom alone.
   void Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
@@ -126,6 +133,7 @@ class SurfaceFill {
   double Lighting(std::uint32_t id) const;
 
   EyeTriangles triangles_;
+  ColourScale scale_;
   TPoint3D eye_;  // for shading: the direction to the eye
   int width_ = 0;
   int height_ = 0;

@@ -291,7 +291,7 @@ TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
   for (const int threads : {1, 2, 3}) {
     SCOPED_TRACE(threads);
     std::optional<SurfaceDepth> shared;
-    SurfaceFill together(*draw, grids, threads, &shared);
+    SurfaceFill together(*draw, grids, scale, threads, &shared);
     ASSERT_TRUE(shared.has_value());
     const SurfaceDepth alone(*draw, grids, threads);
     int covered = 0;
@@ -302,12 +302,12 @@ TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
       }
     EXPECT_GT(covered, 1000);
 
-    SurfaceFill apart(*draw, grids, threads);
+    SurfaceFill apart(*draw, grids, scale, threads);
     ClearImage(*draw, 255, 255, 255);
-    together.PaintStrips(*draw, 0, 0, strips, scale, true, nullptr, threads);
+    together.PaintStrips(*draw, 0, 0, strips, true, nullptr, threads);
     const ImageBuffer first = draw->Image;
     ClearImage(*draw, 255, 255, 255);
-    apart.PaintStrips(*draw, 0, 0, strips, scale, true, nullptr, threads);
+    apart.PaintStrips(*draw, 0, 0, strips, true, nullptr, threads);
     for (int y = 0; y < height; ++y)
       ASSERT_EQ(std::memcmp(first.ScanLine(y), draw->Image.ScanLine(y), 3 * width), 0)
           << "row " << y;
@@ -590,13 +590,13 @@ TEST(FilledPixels, TiesGoToTheFirstTriangleOnAnyNumberOfThreads) {
     }
     for (const int threads : {1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << points << " points a curve, " << threads << " threads");
-      SurfaceFill fill(*draw, std::span<const SurfaceGrid>(&grid, 1), threads);
+      SurfaceFill fill(*draw, std::span<const SurfaceGrid>(&grid, 1), scale, threads);
       ClearImage(*draw, 255, 255, 255);
-      fill.PaintStrip(*draw, 0, 0, scale, false, nullptr);
+      fill.PaintStrip(*draw, 0, 0, false, nullptr);
       const int first = painted();
       EXPECT_GT(first, 200);
       // Strip 100 lies on strip 0 and comes after it: it wins nothing.
-      fill.PaintStrip(*draw, 0, 100, scale, false, nullptr);
+      fill.PaintStrip(*draw, 0, 100, false, nullptr);
       EXPECT_EQ(painted(), first);
     }
   }
