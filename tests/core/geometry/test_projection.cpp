@@ -552,7 +552,9 @@ TEST(QuickPixels, SureOnlyOfWhatTheCheckedStagesGive) {
         EXPECT_FALSE(isSure) << k;
       }
     }
-    if (view.mostlySure) EXPECT_GT(sureOrdinary, ordinary * 95 / 100) << sure;
+    if (view.mostlySure) {
+      EXPECT_GT(sureOrdinary, ordinary * 95 / 100) << sure;
+    }
   }
 }
 
