@@ -18,6 +18,7 @@
 
 #include "colour_bar.h"
 #include "colour_map.h"
+#include "image_compare.h"
 #include "render.h"
 #include "surface_fill.h"
 #include "svg_picture.h"
@@ -308,14 +309,10 @@ TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
     const ImageBuffer first = draw->Image;
     ClearImage(*draw, 255, 255, 255);
     apart.PaintStrips(*draw, 0, 0, strips, true, nullptr, threads);
-    for (int y = 0; y < height; ++y)
-      ASSERT_EQ(std::memcmp(first.ScanLine(y), draw->Image.ScanLine(y), 3 * width), 0)
-          << "row " << y;
+    EXPECT_TRUE(SameImage(first, draw->Image));
     // However the threads share the work, the pixels are one thread's.
     if (!oneThread) oneThread = first;
-    for (int y = 0; y < height; ++y)
-      ASSERT_EQ(std::memcmp(oneThread->ScanLine(y), first.ScanLine(y), 3 * width), 0)
-          << "row " << y;
+    EXPECT_TRUE(SameImage(*oneThread, first));
   }
 }
 
