@@ -209,10 +209,6 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       height_(draw.Image.Height()),
       threads_(threads),
       nearest_(static_cast<std::size_t>(width_) * height_) {
-  // What the threads beside this one found, each made and cleared by its own thread when it
-  // takes its first strips; one that took none has none.
-  std::vector<std::unique_ptr<Nearest>> others;
-  std::vector<PageArray<float>> otherDepths;
   if (depth != nullptr) depth->emplace(draw, grids, SurfaceDepth::Unfilled{});
   // Ids run grid by grid, strip by strip, two per cell; 0 is none.
   std::size_t ids = 1;
@@ -240,6 +236,10 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     CoverInBands(threads, depth);
     return;
   }
+  // What the threads beside this one found, each made and cleared by its own thread when it
+  // takes its first strips; one that took none has none.
+  std::vector<std::unique_ptr<Nearest>> others;
+  std::vector<PageArray<float>> otherDepths;
   for (const GridEntry& entry : grids_) {
     const SurfaceGrid& grid = *entry.Grid;
     const int strips = static_cast<int>(entry.StripFirstIds.size());
