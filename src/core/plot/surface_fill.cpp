@@ -7,95 +7,12 @@
 #include <memory>
 
 #include "parallel_chunks.h"
+#include "triangle_centres.h"
 
 namespace graph3d {
 namespace {
 
 constexpr std::string_view kStyleNames[] = {"mesh", "surface", "filled"};
-
-// One edge of a triangle, evaluated from its lexicographically smaller end: the two triangles
-// sharing the edge get exactly opposite values, so a centre on it is never lost between them.
-struct Edge {
-  double StartX, StartY, DeltaX, DeltaY;
-  double Sign;
-  bool TopLeft;
-  double At(double x, double y) const {
-    return Sign * (DeltaX * (y - StartY) - DeltaY * (x - StartX));
-  }
-};
-
-template <class Point>
-Edge MakeEdge(const Point& p, const Point& q) {
-  const bool swapped = q.X < p.X || (q.X == p.X && q.Y < p.Y);
-  const Point& s = swapped ? q : p;
-  const Point& e = swapped ? p : q;
-  return {s.X, s.Y, e.X - s.X, e.Y - s.Y, swapped ? -1.0 : 1.0, false};
-}
-
-// Pixels across a triangle's box beyond which the rows are bounded before testing.
-constexpr double kWideTriangle = 12.0;
-
-// A triangle's edges, for testing pixel centres. Centres on an edge belong to a top or left
-// edge's side.
-class TriangleCentres {
- public:
-  // False when the triangle is edge-on: it covers nothing.
-  template <class Point>
-  bool Set(const Point& a, const Point& b, const Point& c) {
-    edges_[0] = MakeEdge(b, c);  // opposite a, b, c
-    edges_[1] = MakeEdge(c, a);
-    edges_[2] = MakeEdge(a, b);
-    const double area = edges_[2].At(c.X, c.Y);
-    if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return false;
-    const double orientation = area > 0.0 ? 1.0 : -1.0;
-    for (Edge& edge : edges_) {
-      edge.Sign *= orientation;
-      // The edge's direction with the inside on its positive side; y grows downward.
-      const double dx = edge.Sign * edge.DeltaX;
-      const double dy = edge.Sign * edge.DeltaY;
-      edge.TopLeft = dy < 0.0 || (dy == 0.0 && dx > 0.0);
-    }
-    return true;
-  }
-
-  // Where each edge crosses row y, a pixel wide on either side: beyond that a centre is outside
-  // by more than rounding can hide, so only the pixels between need testing.
-  void Narrow(int y, double& left, double& right) const {
-    for (const Edge& edge : edges_) {
-      const double slope = -edge.Sign * edge.DeltaY;  // of At in x
-      if (slope == 0.0) continue;
-      const double crossing = edge.StartX + edge.DeltaX * (y - edge.StartY) / edge.DeltaY;
-      if (!std::isfinite(crossing)) continue;
-      if (slope > 0.0)
-        left = std::max(left, std::floor(crossing) - 1.0);
-      else
-        right = std::min(right, std::ceil(crossing) + 1.0);
-    }
-  }
-
-  // Narrows [firstX, lastX] to the centres of row y inside the triangle; false when none is.
-  // Each edge's test is monotone along a row, rounding included, so the centres inside are one
-  // run and only its ends need testing.
-  bool Span(int y, int& firstX, int& lastX) const {
-    while (firstX <= lastX && !Inside(firstX, y))
-      ++firstX;
-    if (firstX > lastX) return false;
-    while (lastX > firstX && !Inside(lastX, y))
-      --lastX;
-    return true;
-  }
-
- private:
-  bool Inside(int x, int y) const {
-    for (const Edge& edge : edges_) {
-      const double w = edge.At(x, y);
-      if (!(w > 0.0 || (w == 0.0 && edge.TopLeft))) return false;
-    }
-    return true;
-  }
-
-  Edge edges_[3];
-};
 
 // A quantity given at a triangle's corners, affine across the picture (as the corners' weights
 // are), relative to corner a so that it stays exact near the triangle.
@@ -139,16 +56,15 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, const Cen
                        Span&& span) {
   TriangleCentres centres;
   if (!centres.Set(a, b, c)) return;
-  // A small triangle's box is cheaper to test whole than to bound row by row.
-  const bool wide = box.Right - box.Left > kWideTriangle;
+  const int left = static_cast<int>(box.Left);
+  const int right = static_cast<int>(box.Right);
+  const bool narrow = right - left < kNarrowRow;
+  if (!narrow) centres.SetCrossings();
   for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
-    double rowLeft = box.Left;
-    double rowRight = box.Right;
-    if (wide) centres.Narrow(y, rowLeft, rowRight);
-    if (!(rowLeft <= rowRight)) continue;
-    int first = static_cast<int>(rowLeft);
-    int last = static_cast<int>(rowRight);
-    if (centres.Span(y, first, last)) span(y, first, last);
+    int first = left;
+    int last = right;
+    if (narrow ? centres.Span(y, first, last) : centres.SpanInBox(y, first, last))
+      span(y, first, last);
   }
 }
 
