@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "png_file.h"
 #include "svg_picture.h"
 
 namespace graph3d::bench {
@@ -48,8 +49,24 @@ void BM_SvgPeerRaster(benchmark::State& state) {
   RenderRepeatedly(state, StuckPanel());
 }
 
+// Writing the default panel's surface style as PNG: a palette picture with most of the palette in
+// it, whose compression is the larger part of the whole process's work beyond the plain run.
+void BM_PngSurface(benchmark::State& state) {
+  auto draw = std::make_unique<TDraw3D>();
+  RenderOptions options;
+  options.Plot.Style = SurfaceStyle::kSurface;
+  Render(*draw, {}, options);
+  const std::string path = "/tmp/graph3d_bench_" + std::to_string(::getpid()) + ".png";
+  for (auto _ : state) {
+    std::string why;
+    if (!WritePng(draw->Image, path, why)) state.SkipWithError(why.c_str());
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace
 
+BENCHMARK(BM_PngSurface)->Name("png/surface")->Apply(WithMinimum);
 BENCHMARK(BM_SvgRun)->Name("svg/stuck_panel")->Unit(benchmark::kMillisecond)->Apply(WithMinimum);
 BENCHMARK(BM_SvgPeerRaster)
     ->Name("svg/stuck_panel_raster")

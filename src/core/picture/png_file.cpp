@@ -111,10 +111,12 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t
     png_set_IHDR(png, info, width, height, PaletteDepth(palette.size()), PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    // Run-length matching looks one byte back, so the smallest window does; and for the few
-    // bytes of indices a smaller hash and symbol buffer than the default spare some thirty fresh
-    // pages, each a fault, for a file about 1 % larger.
-    png_set_compression_window_bits(png, 9);
+    // Run-length matching looks one byte back, so the smallest window does for the few bytes of
+    // a mesh's indices. But zlib shifts its whole hash table each time the window fills, which on
+    // a byte a pixel (a filled surface) cost more than the compression itself: there a window of
+    // 8 KiB shifts 32 times less often for four more pages. A smaller hash and symbol buffer
+    // than the default spare some thirty fresh pages, each a fault, for a file about 1 % larger.
+    png_set_compression_window_bits(png, PaletteDepth(palette.size()) == 8 ? 13 : 9);
     png_set_compression_mem_level(png, 5);
     png_write_info(png, info);
     // One index a byte in; libpng packs them to the depth. A row at a time: a whole picture of
