@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "output_file.h"
+#include "parallel_chunks.h"
 
 namespace graph3d {
 namespace {
@@ -23,6 +25,7 @@ class ColourIndex {
  public:
   // False for more than 256 colours.
   bool Collect(const ImageBuffer& image) {
+    rowChanges_.assign(static_cast<std::size_t>(image.Height()), 0);
     for (int y = 0; y < image.Height(); ++y) {
       const std::uint8_t* bgr = image.ScanLine(y);
       std::uint32_t lastKey = kNoColour;
@@ -30,6 +33,7 @@ class ColourIndex {
         const std::uint32_t key = KeyOf(bgr);
         if (key == lastKey) continue;
         lastKey = key;
+        ++rowChanges_[y];
         Slot& slot = Find(key);
         if (slot.KeyAndOne != 0) continue;
         if (palette_.size() == kMostColours) return false;
@@ -40,8 +44,23 @@ class ColourIndex {
     return true;
   }
   const std::vector<png_color>& Palette() const { return palette_; }
-  // Row y's pixels as palette places, one a byte; every colour must have been collected.
-  void IndexRow(const ImageBuffer& image, int y, std::uint8_t* indices) {
+  // The row that splits the picture into two parts of about equal work to index and compress:
+  // a pixel that differs from the one before costs a look-up and a symbol, a run of the same
+  // colour next to nothing.
+  int MiddleOfWork(int width) const {
+    const auto work = [&](int changes) { return std::int64_t{changes} * 8 + width; };
+    std::int64_t total = 0;
+    for (const int changes : rowChanges_)
+      total += work(changes);
+    std::int64_t sum = 0;
+    int row = 0;
+    while (row < static_cast<int>(rowChanges_.size()) && 2 * sum < total)
+      sum += work(rowChanges_[row++]);
+    return row;
+  }
+  // Row y's pixels as palette places, one a byte; every colour must have been collected. Only
+  // reads, so threads may index rows at once.
+  void IndexRow(const ImageBuffer& image, int y, std::uint8_t* indices) const {
     const std::uint8_t* bgr = image.ScanLine(y);
     std::uint32_t lastKey = kNoColour;
     std::uint8_t lastIndex = 0;
@@ -67,21 +86,136 @@ class ColourIndex {
     return bgr[0] | (bgr[1] << 8) | (std::uint32_t{bgr[2]} << 16);
   }
   // The colour's slot, or the empty one where it would go.
-  Slot& Find(std::uint32_t key) {
+  Slot& Find(std::uint32_t key) { return table_[Place(key)]; }
+  const Slot& Find(std::uint32_t key) const { return table_[Place(key)]; }
+  std::size_t Place(std::uint32_t key) const {
     constexpr std::uint32_t mask = (std::uint32_t{1} << kTableBits) - 1;
     std::uint32_t at = (key * 0x9E3779B1u) >> (32 - kTableBits);
     while (table_[at].KeyAndOne != 0 && table_[at].KeyAndOne != key + 1)
       at = (at + 1) & mask;
-    return table_[at];
+    return at;
   }
 
   std::vector<Slot> table_ = std::vector<Slot>(std::size_t{1} << kTableBits);
   std::vector<png_color> palette_;
+  std::vector<int> rowChanges_;  // per row, the pixels that differ from the one before
 };
 
 // The fewest bits per pixel that hold `colours` palette entries.
 int PaletteDepth(std::size_t colours) {
   return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+}
+
+// Run-length matching needs no more than the smallest window, but zlib shifts its whole hash
+// table each time the window fills: with the smallest, every 250 bytes, which on a byte a pixel
+// cost more than the compression itself. 8 KiB shifts it 32 times less often.
+constexpr int kPaletteWindowBits = 13;
+
+// Rows [first, end) of a byte-a-pixel palette picture as PNG's image data: each row its filter
+// byte (none) and its indices, compressed as raw deflate as libpng would compress them, and
+// flushed to a byte boundary so that the next part's data may follow; the last part ends the
+// stream. Everything is allocated by the thread that makes it, before the work is shared: a
+// thread of its own would take fresh pages, each a fault.
+class RowCompressor {
+ public:
+  // Room for `before` bytes ahead of the data and `after` behind it.
+  RowCompressor(const ImageBuffer& image, int first, int end, bool last, std::size_t before,
+                std::size_t after)
+      : image_(image),
+        first_(first),
+        end_(end),
+        last_(last),
+        before_(before),
+        row_(static_cast<std::size_t>(image.Width()) + 1, 0) {
+    ready_ =
+        deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -kPaletteWindowBits, 5, Z_RLE) == Z_OK;
+    if (!ready_) return;
+    // Left uninitialised: only the pages the data reaches are ever touched.
+    capacity_ = before + deflateBound(&stream_, Length()) + 16 + after;
+    bytes_.reset(new std::uint8_t[capacity_]);
+  }
+  ~RowCompressor() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  RowCompressor(const RowCompressor&) = delete;
+  RowCompressor& operator=(const RowCompressor&) = delete;
+
+  // Only reads what others share.
+  void Run(const ColourIndex& colours) {
+    if (!ready_) return;
+    adler_ = adler32(0, nullptr, 0);
+    stream_.next_out = bytes_.get() + before_;
+    stream_.avail_out = static_cast<uInt>(capacity_ - before_);
+    bool ok = true;
+    for (int y = first_; y < end_ && ok; ++y) {
+      colours.IndexRow(image_, y, row_.data() + 1);
+      adler_ = adler32(adler_, row_.data(), static_cast<uInt>(row_.size()));
+      stream_.next_in = row_.data();
+      stream_.avail_in = static_cast<uInt>(row_.size());
+      ok = deflate(&stream_, Z_NO_FLUSH) == Z_OK && stream_.avail_in == 0;
+    }
+    if (ok) {
+      const int result = deflate(&stream_, last_ ? Z_FINISH : Z_SYNC_FLUSH);
+      ok = last_ ? result == Z_STREAM_END : result == Z_OK && stream_.avail_out > 0;
+    }
+    written_ = ok;
+  }
+
+  bool Written() const { return written_; }
+  // The bytes before the data, the data, and what follows it up to end.
+  std::uint8_t* Bytes() { return bytes_.get(); }
+  std::size_t End() const { return before_ + stream_.total_out; }
+  uLong Adler() const { return adler_; }
+  uLong Length() const { return static_cast<uLong>(end_ - first_) * row_.size(); }
+
+ private:
+  const ImageBuffer& image_;
+  int first_, end_;
+  bool last_;
+  std::size_t before_;
+  std::vector<std::uint8_t> row_;
+  z_stream stream_{};
+  bool ready_ = false;
+  std::size_t capacity_ = 0;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  uLong adler_ = 0;
+  bool written_ = false;
+};
+
+// The image data of a byte-a-pixel palette picture as two IDAT chunks, its halves indexed and
+// compressed at once: they are most of the work of writing a filled surface. The file is the
+// same whatever the cores. libpng's errors longjmp out, past nothing that needs destroying.
+bool WritePaletteImageData(png_structp png, const ImageBuffer& image, const ColourIndex& colours) {
+  constexpr std::size_t kHeader = 2, kChecksum = 4;
+  const int middle = colours.MiddleOfWork(image.Width());
+  auto top = std::make_unique<RowCompressor>(image, 0, middle, false, kHeader, 0);
+  auto bottom = std::make_unique<RowCompressor>(image, middle, image.Height(), true, 0, kChecksum);
+  struct Halves {
+    RowCompressor* Parts[2];
+    const ColourIndex* Colours;
+  } halves{{top.get(), bottom.get()}, &colours};
+  RunChunks(
+      2,
+      [](void* context, std::size_t chunk) {
+        auto* halves = static_cast<Halves*>(context);
+        halves->Parts[chunk]->Run(*halves->Colours);
+      },
+      &halves);
+  if (!top->Written() || !bottom->Written()) return false;
+  // The zlib wrapper: the window's size and the fastest level ahead, with check bits that make
+  // the two bytes a multiple of 31; the checksum of every row behind.
+  const unsigned method = ((kPaletteWindowBits - 8) << 4) | Z_DEFLATED;
+  top->Bytes()[0] = static_cast<std::uint8_t>(method);
+  top->Bytes()[1] = static_cast<std::uint8_t>(31 - (method << 8) % 31);
+  const uLong adler =
+      adler32_combine(top->Adler(), bottom->Adler(), static_cast<z_off_t>(bottom->Length()));
+  std::uint8_t* checksum = bottom->Bytes() + bottom->End();
+  for (std::size_t k = 0; k < kChecksum; ++k)
+    checksum[k] = static_cast<std::uint8_t>(adler >> (8 * (kChecksum - 1 - k)));
+  const auto idat = reinterpret_cast<png_const_bytep>("IDAT");
+  png_write_chunk(png, idat, top->Bytes(), top->End());
+  png_write_chunk(png, idat, bottom->Bytes(), bottom->End() + kChecksum);
+  return true;
 }
 
 // libpng reports its errors by longjmp back into this function, which therefore holds
@@ -111,14 +245,22 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t
     png_set_IHDR(png, info, width, height, PaletteDepth(palette.size()), PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    // Run-length matching looks one byte back, so the smallest window does for the few bytes of
-    // a mesh's indices. But zlib shifts its whole hash table each time the window fills, which on
-    // a byte a pixel (a filled surface) cost more than the compression itself: there a window of
-    // 8 KiB shifts 32 times less often for four more pages. A smaller hash and symbol buffer
-    // than the default spare some thirty fresh pages, each a fault, for a file about 1 % larger.
-    png_set_compression_window_bits(png, PaletteDepth(palette.size()) == 8 ? 13 : 9);
+    // Run-length matching looks one byte back, so the smallest window does; and for the few
+    // bytes of indices a smaller hash and symbol buffer than the default spare some thirty fresh
+    // pages, each a fault, for a file about 1 % larger.
+    png_set_compression_window_bits(png, 9);
     png_set_compression_mem_level(png, 5);
     png_write_info(png, info);
+    if (PaletteDepth(palette.size()) == 8) {
+      // The image data made here, and the end chunk after it.
+      if (!WritePaletteImageData(png, image, colours)) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+      }
+      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+      png_destroy_write_struct(&png, &info);
+      return true;
+    }
     // One index a byte in; libpng packs them to the depth. A row at a time: a whole picture of
     // indices would be a hundred fresh pages, and each costs more than indexing a row again.
     png_set_packing(png);

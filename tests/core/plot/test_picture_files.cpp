@@ -149,21 +149,30 @@ TEST(SvgText, OnePathPerCurveThroughTheRecordedPoints) {
 }
 
 // A PNG holds the image's pixels exactly, with a palette of the fewest bits while the picture
-// has at most 256 colours (a mesh, a filled surface), and as RGB beyond that.
+// has at most 256 colours (a mesh, a filled surface), and as RGB beyond that. A byte-a-pixel
+// palette is compressed in two parts split where the colours change most: the split falls at
+// the top, in the middle and with one row at the picture's edge.
 TEST(PictureFiles, PngHoldsTheImagesPixelsWithAPaletteWhereOneFits) {
   struct Case {
     int colours;  // beside white
     bool palette;
+    int width = 97, height = 61;
+    bool spread = false;  // over every row, not the first few
   };
-  for (const Case& c : {Case{0, true}, Case{1, true}, Case{3, true}, Case{14, true},
-                        Case{200, true}, Case{255, true}, Case{256, false}, Case{5000, false}}) {
-    SCOPED_TRACE(c.colours);
+  for (const Case& c :
+       {Case{0, true}, Case{1, true}, Case{3, true}, Case{14, true}, Case{200, true},
+        Case{255, true}, Case{256, false}, Case{5000, false}, Case{255, true, 97, 61, true},
+        Case{200, true, 300, 1}, Case{200, true, 1, 300, true}}) {
+    SCOPED_TRACE(testing::Message() << c.colours << " colours, " << c.width << " x " << c.height
+                                    << (c.spread ? ", spread" : ""));
     ImageBuffer image;
-    image.Resize(97, 61);
-    for (int y = 0; y < 61; ++y)
-      std::memset(image.ScanLine(y), 255, 3 * 97);
+    image.Resize(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      std::memset(image.ScanLine(y), 255, 3 * static_cast<std::size_t>(c.width));
     for (int k = 0; k < c.colours; ++k) {
-      std::uint8_t* pixel = image.ScanLine(k / 97 % 61) + 3 * (k % 97);
+      const int x = c.spread ? k * 7 % c.width : k % c.width;
+      const int y = c.spread ? k % c.height : k / c.width % c.height;
+      std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
       pixel[0] = static_cast<std::uint8_t>(k);
       pixel[1] = static_cast<std::uint8_t>(k >> 8);
       pixel[2] = static_cast<std::uint8_t>(7 * k);
@@ -178,11 +187,12 @@ TEST(PictureFiles, PngHoldsTheImagesPixelsWithAPaletteWhereOneFits) {
     EXPECT_EQ((png.format & PNG_FORMAT_FLAG_COLORMAP) != 0, c.palette);
     png.format = PNG_FORMAT_BGR;
     std::vector<std::uint8_t> bgr(PNG_IMAGE_SIZE(png));
-    ASSERT_TRUE(png_image_finish_read(&png, nullptr, bgr.data(), 0, nullptr));
-    ASSERT_EQ(png.width, 97u);
-    ASSERT_EQ(png.height, 61u);
-    for (int y = 0; y < 61; ++y)
-      ASSERT_EQ(std::memcmp(bgr.data() + 3 * 97 * y, image.ScanLine(y), 3 * 97), 0) << y;
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, bgr.data(), 0, nullptr)) << png.message;
+    ASSERT_EQ(png.width, static_cast<unsigned>(c.width));
+    ASSERT_EQ(png.height, static_cast<unsigned>(c.height));
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(c.width);
+    for (int y = 0; y < c.height; ++y)
+      ASSERT_EQ(std::memcmp(bgr.data() + rowBytes * y, image.ScanLine(y), rowBytes), 0) << y;
     std::remove(path.c_str());
   }
 }

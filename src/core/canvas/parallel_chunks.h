@@ -1,5 +1,6 @@
 // Work over an index range split between threads, for a frame's per-point and per-row passes
-// whose results do not depend on how the range is split.
+// and the halves of a picture's compression, whose results do not depend on how the range is
+// split.
 #pragma once
 
 #include <algorithm>
