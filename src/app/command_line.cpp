@@ -19,6 +19,7 @@
 #include "float_fault.h"
 #include "function_colours.h"
 #include "number_text.h"
+#include "parallel_chunks.h"
 #include "parameters.h"
 #include "plot_file.h"
 #include "plot_run.h"
@@ -677,6 +678,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 }
 
 int RunCommandLine(int argc, char** argv) {
+  // A thread takes a few hundred microseconds to start here: started now, it is ready by the
+  // time a surface's first pass wants it, instead of joining late or not at all.
+  StartHelperThreads();
   // The bytes as the program receives them: the path goes to fopen unchanged.
   const std::vector<std::string> arguments(argv, argv + argc);
   return RunCommandLine(arguments, std::cout, std::cerr);

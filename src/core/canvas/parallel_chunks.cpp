@@ -34,6 +34,11 @@ struct Pass {
 
 class Helpers {
  public:
+  void StartNow(std::size_t wanted) {
+    std::unique_lock lock(mutex_);
+    Start(wanted);
+  }
+
   void Run(Pass& pass) {
     std::unique_lock lock(mutex_);
     Start(pass.Chunks - 1);
@@ -104,11 +109,21 @@ class Helpers {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace
-
-void RunChunks(std::size_t chunks, void (*call)(void*, std::size_t), void* context) {
+Helpers& TheHelpers() {
   // Never destroyed: the helpers wait for work until the program ends.
   static Helpers& helpers = *new Helpers;
+  return helpers;
+}
+
+}  // namespace
+
+void StartHelperThreads(int threads) {
+  const int helpers = UsableThreads(threads) - 1;
+  if (helpers > 0) TheHelpers().StartNow(static_cast<std::size_t>(helpers));
+}
+
+void RunChunks(std::size_t chunks, void (*call)(void*, std::size_t), void* context) {
+  Helpers& helpers = TheHelpers();
   if (chunks <= 1) {
     if (chunks == 1) call(context, 0);
     return;

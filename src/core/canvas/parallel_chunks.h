@@ -43,6 +43,9 @@ inline std::size_t ChunkCount(std::size_t count, int threads, std::size_t minChu
 // and then wait for the next pass: starting a thread costs as much as a small pass. Returns when
 // every chunk is done. Without helpers (none could be started) the caller runs them all.
 void RunChunks(std::size_t chunks, void (*call)(void*, std::size_t), void* context);
+// Starts the helpers for up to `threads` threads (0: one per core) now, so that a thread's
+// start-up runs beside whatever comes before the first pass instead of delaying it.
+void StartHelperThreads(int threads = 0);
 
 // Calls work(chunk, begin, end) for chunks of [0, count), numbered from 0, on up to `threads`
 // threads (0: one per core), each chunk at least minChunk long unless there is only one; the
