@@ -76,7 +76,8 @@ class ColourIndex {
 
  private:
   static constexpr std::size_t kMostColours = 256;
-  static constexpr int kTableBits = 12;  // 16 slots a colour at most: short probes
+  // 4 slots a colour at most: short probes, on two pages (each a fault) rather than eight.
+  static constexpr int kTableBits = 10;
   static constexpr std::uint32_t kNoColour = 0xffffffff;
   struct Slot {
     std::uint32_t KeyAndOne = 0;  // 0: empty
