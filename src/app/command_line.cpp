@@ -668,6 +668,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   const std::string error = ParseArguments(arguments, options, parsed);
   if (!error.empty()) return Refuse(errors, error);
   if (const StepEnd end = AnswerWithoutPlot(parsed, options, out, errors)) return *end;
+  // A plot is coming. A thread takes a few hundred microseconds to start here: started now, it
+  // is ready by the time a surface's first pass wants it, instead of joining late or not at all.
+  StartHelperThreads();
   Request request;
   if (const StepEnd end = ReadTarget(parsed, request, errors)) return *end;
   if (const StepEnd end = CheckViewOptions(parsed, errors)) return *end;
@@ -678,9 +681,6 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
 }
 
 int RunCommandLine(int argc, char** argv) {
-  // A thread takes a few hundred microseconds to start here: started now, it is ready by the
-  // time a surface's first pass wants it, instead of joining late or not at all.
-  StartHelperThreads();
   // The bytes as the program receives them: the path goes to fopen unchanged.
   const std::vector<std::string> arguments(argv, argv + argc);
   return RunCommandLine(arguments, std::cout, std::cerr);

@@ -111,6 +111,9 @@ int PaletteDepth(std::size_t colours) {
 // table each time the window fills: with the smallest, every 250 bytes, which on a byte a pixel
 // cost more than the compression itself. 8 KiB shifts it 32 times less often.
 constexpr int kPaletteWindowBits = 13;
+// For the few bytes of indices, a smaller hash and symbol buffer than the default spare some
+// thirty fresh pages, each a fault, for a file about 1 % larger.
+constexpr int kPaletteMemLevel = 5;
 
 // Rows [first, end) of a byte-a-pixel palette picture as PNG's image data: each row its filter
 // byte (none) and its indices, compressed as raw deflate as libpng would compress them, and
@@ -128,8 +131,8 @@ class RowCompressor {
         last_(last),
         before_(before),
         row_(static_cast<std::size_t>(image.Width()) + 1, 0) {
-    ready_ =
-        deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -kPaletteWindowBits, 5, Z_RLE) == Z_OK;
+    ready_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -kPaletteWindowBits, kPaletteMemLevel,
+                          Z_RLE) == Z_OK;
     if (!ready_) return;
     // Left uninitialised: only the pages the data reaches are ever touched.
     capacity_ = before + deflateBound(&stream_, Length()) + 16 + after;
@@ -246,21 +249,17 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t
     png_set_IHDR(png, info, width, height, PaletteDepth(palette.size()), PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    // Run-length matching looks one byte back, so the smallest window does; and for the few
-    // bytes of indices a smaller hash and symbol buffer than the default spare some thirty fresh
-    // pages, each a fault, for a file about 1 % larger.
+    // Run-length matching looks one byte back, so the smallest window does for a mesh's few
+    // bytes of indices.
     png_set_compression_window_bits(png, 9);
-    png_set_compression_mem_level(png, 5);
+    png_set_compression_mem_level(png, kPaletteMemLevel);
     png_write_info(png, info);
     if (PaletteDepth(palette.size()) == 8) {
       // The image data made here, and the end chunk after it.
-      if (!WritePaletteImageData(png, image, colours)) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-      }
-      png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+      const bool written = WritePaletteImageData(png, image, colours);
+      if (written) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
       png_destroy_write_struct(&png, &info);
-      return true;
+      return written;
     }
     // One index a byte in; libpng packs them to the depth. A row at a time: a whole picture of
     // indices would be a hundred fresh pages, and each costs more than indexing a row again.

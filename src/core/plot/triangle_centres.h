@@ -30,8 +30,8 @@ CentreEdge MakeEdge(const Point& p, const Point& q) {
   return {s.X, s.Y, e.X - s.X, e.Y - s.Y, swapped ? -1.0 : 1.0, false};
 }
 
-// A box's rows of fewer centres than this are tested centre by centre: a fine mesh's cells are
-// a pixel or two wide.
+// A box's rows of at most this many centres are tested centre by centre: a fine mesh's cells
+// are a pixel or two wide.
 constexpr int kNarrowRow = 4;
 
 // A triangle's edges, for testing pixel centres. Centres on an edge belong to a top or left
