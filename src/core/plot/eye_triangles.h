@@ -19,6 +19,7 @@
 
 #include "draw_state.h"
 #include "page_block.h"
+#include "processor.h"
 #include "projection.h"
 
 namespace graph3d {
@@ -118,7 +119,9 @@ class EyeTriangles {
                                 std::size_t endStrip) const;
   // EachTriangle over strips already projected.
   template <class Cover>
-  void EachTriangle(const SurfaceGrid& grid, const ProjectedStrips& strips, Cover&& cover) const;
+  [[gnu::always_inline]] inline void EachTriangle(const SurfaceGrid& grid,
+                                                  const ProjectedStrips& strips,
+                                                  Cover&& cover) const;
   // The strips of cells between a grid's curves.
   static std::size_t Strips(const SurfaceGrid& grid) {
     return grid.Counts.empty() ? 0 : grid.Counts.size() - 1;
@@ -136,15 +139,16 @@ class EyeTriangles {
 };
 
 template <class Cover>
-void EyeTriangles::EachTriangle(const SurfaceGrid& grid, const ProjectedStrips& strips,
-                                Cover&& cover) const {
+inline void EyeTriangles::EachTriangle(const SurfaceGrid& grid, const ProjectedStrips& strips,
+                                       Cover&& cover) const {
   const std::size_t firstStrip = strips.FirstStrip;
   const std::size_t endStrip = strips.EndStrip;
   if (!sees_ || firstStrip >= endStrip) return;
   const std::size_t base = strips.Base;
   const Vertex* vertices = strips.Vertices.data();
   const char* inFront = strips.InFront.data();
-  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c, Place place) {
+  const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c,
+                            Place place) GRAPH3D_ALWAYS_INLINE {
     if (inFront[a - base] && inFront[b - base] && inFront[c - base]) {
       cover(vertices[a - base], vertices[b - base], vertices[c - base], place);
       return;

@@ -139,22 +139,25 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
     const std::size_t minStrips = StripsPerThread(grid.Points.size(), strips);
     const std::size_t chunks = ChunkCount(strips, threads, minStrips);
     if (others.size() + 1 < chunks) others.resize(chunks - 1);
-    ForEachSpreadChunk(strips, threads, minStrips,
-                       [&](std::size_t chunk, std::size_t first, std::size_t end) {
-                         if (chunk > 0 && others[chunk - 1].size() == 0)
-                           others[chunk - 1] = PageArray<float>(depth_.size(), 0.0f);
-                         float* depths = chunk == 0 ? Depths() : others[chunk - 1].data();
-                         triangles_.EachTriangle(
-                             grid, first, end,
-                             [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                                 const EyeTriangles::Vertex& c, EyeTriangles::Place) {
-                               // Before any division: most cells of a fine mesh hold no
-                               // pixel centre.
-                               CentreBox box;
-                               if (CentresInBox(a, b, c, width_, height_, box))
-                                 FillTriangle(depths, width_, box, a, b, c, [](int, int, int) {});
-                             });
-                       });
+    ForEachSpreadChunk(
+        strips, threads, minStrips, [&](std::size_t chunk, std::size_t first, std::size_t end) {
+          if (chunk > 0 && others[chunk - 1].size() == 0)
+            others[chunk - 1] = PageArray<float>(depth_.size(), 0.0f);
+          float* depths = chunk == 0 ? Depths() : others[chunk - 1].data();
+          const EyeTriangles::ProjectedStrips strips = triangles_.ProjectStrips(grid, first, end);
+          WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
+            triangles_.EachTriangle(
+                grid, strips,
+                [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                    const EyeTriangles::Vertex& c, EyeTriangles::Place) GRAPH3D_ALWAYS_INLINE {
+                  // Before any division: most cells of a fine mesh hold no
+                  // pixel centre.
+                  CentreBox box;
+                  if (CentresInBox(a, b, c, width_, height_, box))
+                    FillTriangle(depths, width_, box, a, b, c, [](int, int, int) {});
+                });
+          });
+        });
   }
   // The nearest is the nearest whichever thread found it. With one thread there is nothing to
   // merge, and no helper to wake.

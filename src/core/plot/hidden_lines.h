@@ -18,6 +18,7 @@
 #include "function_colours.h"
 #include "page_block.h"
 #include "plot_run.h"
+#include "processor.h"
 #include "projection.h"
 
 namespace graph3d {
@@ -71,9 +72,11 @@ class SurfaceDepth {
   // is told each row's pixels written. False when it writes nothing for a reason of its own:
   // edge-on, or its depth not finite.
   template <class Row>
-  static bool FillTriangle(float* depths, int width, const CentreBox& box,
-                           const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                           const EyeTriangles::Vertex& c, Row&& row);
+  [[gnu::always_inline]] static inline bool FillTriangle(float* depths, int width,
+                                                         const CentreBox& box,
+                                                         const EyeTriangles::Vertex& a,
+                                                         const EyeTriangles::Vertex& b,
+                                                         const EyeTriangles::Vertex& c, Row&& row);
 
   EyeTriangles triangles_;
   int width_ = 0;

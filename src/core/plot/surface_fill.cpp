@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "parallel_chunks.h"
+#include "processor.h"
 #include "triangle_centres.h"
 
 namespace graph3d {
@@ -20,31 +21,60 @@ struct Affine {
   double AtA, PerX, PerY;
   double OriginX, OriginY;
   // Its value at pixel `first` of row y, to which PerX is added per pixel.
-  double RowStart(int y, int first) const {
+  [[gnu::always_inline]] double RowStart(int y, int first) const {
     return AtA + PerY * (y - OriginY) + PerX * (first - OriginX);
   }
 };
 
-// The key and the two sums the height in space is the quotient of, across a triangle.
+// The key and the two sums whose quotient is the palette position of the height in space,
+// across a triangle.
 struct Interpolants {
-  Affine Key, WeightZ, Weight;
+  Affine Key, WeightPosition, Weight;
 };
+
+// The palette position of height z, 255 t + 1/2 with t as ColourScale::Fraction has it: affine
+// in z, so that weighted by 1/w it stays affine across the picture and a pixel takes one
+// division instead of two.
+struct PalettePosition {
+  double PerZ, AtZero;
+  explicit PalettePosition(const ColourScale& scale) {
+    const double top = kPaletteSize - 1;
+    if (scale.High > scale.Low) {
+      PerZ = top / (scale.High - scale.Low);
+      AtZero = 0.5 - scale.Low * PerZ;
+    } else {
+      PerZ = 0.0;
+      AtZero = 0.5 * top + 0.5;
+    }
+  }
+};
+
+// PaletteIndex of the position's t: the entry the position rounds down to, clamped; a NaN at the
+// middle.
+[[gnu::always_inline]] inline int EntryAt(double position) {
+  if (position >= 0.0) return position < kPaletteSize - 1 ? static_cast<int>(position) : 255;
+  return position < 0.0 ? 0 : kPaletteSize / 2;
+}
 
 // False when the triangle is edge-on or not finite.
 template <class Point>
 [[gnu::always_inline]] inline bool MakeInterpolants(const Point& a, const Point& b, const Point& c,
+                                                    const PalettePosition& palette,
                                                     Interpolants& out) {
   const double bx = b.X - a.X, by = b.Y - a.Y, cx = c.X - a.X, cy = c.Y - a.Y;
   const double area = bx * cy - cx * by;
   if (!(std::fabs(area) > 0.0) || !std::isfinite(area)) return false;
   // One division for the three: a fine mesh's triangles hold a pixel or two each.
   const double perArea = 1.0 / area;
-  const auto affine = [&](double fa, double fb, double fc) {
+  const auto affine = [&](double fa, double fb, double fc) GRAPH3D_ALWAYS_INLINE {
     const double db = fb - fa, dc = fc - fa;
     return Affine{fa, (db * cy - dc * by) * perArea, (dc * bx - db * cx) * perArea, a.X, a.Y};
   };
   out.Key = affine(a.Key, b.Key, c.Key);
-  out.WeightZ = affine(a.Weight * a.Z, b.Weight * b.Z, c.Weight * c.Z);
+  const auto position = [&](const Point& p) GRAPH3D_ALWAYS_INLINE {
+    return p.Weight * (palette.PerZ * p.Z + palette.AtZero);
+  };
+  out.WeightPosition = affine(position(a), position(b), position(c));
   out.Weight = affine(a.Weight, b.Weight, c.Weight);
   return true;
 }
@@ -52,8 +82,8 @@ template <class Point>
 // Calls span(y, first, last) for each row of box with pixel centres inside the triangle, with
 // the run of them.
 template <class Point, class Span>
-void RasterizeTriangle(const Point& a, const Point& b, const Point& c, const CentreBox& box,
-                       Span&& span) {
+[[gnu::always_inline]] inline void RasterizeTriangle(const Point& a, const Point& b, const Point& c,
+                                                     const CentreBox& box, Span&& span) {
   TriangleCentres centres;
   if (!centres.Set(a, b, c)) return;
   const int left = static_cast<int>(box.Left);
@@ -74,8 +104,9 @@ void RasterizeTriangle(const Point& a, const Point& b, const Point& c, const Cen
 constexpr double kSharedReach = 65536.0;
 
 template <class Point>
-bool WithinSharedReach(const Point& a, const Point& b, const Point& c) {
-  const auto near = [](double v) { return std::fabs(v) <= kSharedReach; };
+[[gnu::always_inline]] inline bool WithinSharedReach(const Point& a, const Point& b,
+                                                     const Point& c) {
+  const auto near = [](double v) GRAPH3D_ALWAYS_INLINE { return std::fabs(v) <= kSharedReach; };
   return near(a.X) && near(a.Y) && near(b.X) && near(b.Y) && near(c.X) && near(c.Y);
 }
 
@@ -177,12 +208,18 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                          float* depths = depth == nullptr ? nullptr
                                          : chunk == 0     ? (*depth)->Depths()
                                                           : otherDepths[chunk - 1].data();
-                         triangles_.EachTriangle(
-                             grid, firstStrip, endStrip,
-                             [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                                 const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
-                               Cover(nearest, depths, a, b, c, IdOf(entry, place), 0, height_ - 1);
-                             });
+                         const EyeTriangles::ProjectedStrips strips =
+                             triangles_.ProjectStrips(grid, firstStrip, endStrip);
+                         WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
+                           triangles_.EachTriangle(
+                               grid, strips,
+                               [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                   const EyeTriangles::Vertex& c, EyeTriangles::Place place)
+                                   GRAPH3D_ALWAYS_INLINE {
+                                     Cover(nearest, depths, a, b, c, IdOf(entry, place), 0,
+                                           height_ - 1);
+                                   });
+                         });
                        });
   }
   // A nearer key wins; of equal keys, the smaller id, which one thread would have met first. The
@@ -223,25 +260,23 @@ class NearerSpans {
  public:
   NearerSpans(Nearest& nearest, int width, const ColourScale& scale, const EyeTriangles::Vertex& a,
               const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id)
-      : nearest_(nearest), width_(width), scale_(scale), a_(a), b_(b), c_(c), id_(id) {}
+      : nearest_(nearest), width_(width), palette_(scale), a_(a), b_(b), c_(c), id_(id) {}
 
-  void operator()(int y, int first, int last) {
+  [[gnu::always_inline]] void operator()(int y, int first, int last) {
     // Made at the first run: most triangles of a fine mesh have none.
-    if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, in_) ? kSet : kEdgeOn;
+    if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
     if (state_ == kEdgeOn) return;
     const double key = in_.Key.RowStart(y, first);
-    const double weightZ = in_.WeightZ.RowStart(y, first);
+    const double weightPosition = in_.WeightPosition.RowStart(y, first);
     const double weight = in_.Weight.RowStart(y, first);
     const double keyPerX = in_.Key.PerX;
-    const double weightZPerX = in_.WeightZ.PerX;
+    const double weightPositionPerX = in_.WeightPosition.PerX;
     const double weightPerX = in_.Weight.PerX;
     const std::uint32_t id = id_;
     const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
     float* keys = nearest_.Key + row;
     std::uint32_t* ids = nearest_.Id + row;
     std::uint8_t* entries = nearest_.Entry + row;
-    // Copied out: every entry written could alias what is read through a reference.
-    const ColourScale scale = scale_;
     const int count = last - first + 1;
     for (int i = 0; i < count; ++i) {
       const float near = static_cast<float>(key + keyPerX * i);
@@ -249,9 +284,10 @@ class NearerSpans {
         keys[i] = near;
         ids[i] = id;
         // The height in space: z weighted by 1/w over 1/w in central projection, affine in
-        // parallel.
-        const double seen = (weightZ + weightZPerX * i) / (weight + weightPerX * i);
-        entries[i] = static_cast<std::uint8_t>(PaletteIndex(scale.Fraction(seen)));
+        // parallel; its palette position likewise.
+        const double position =
+            (weightPosition + weightPositionPerX * i) / (weight + weightPerX * i);
+        entries[i] = static_cast<std::uint8_t>(EntryAt(position));
       }
     }
   }
@@ -260,7 +296,7 @@ class NearerSpans {
   enum State { kUnset, kSet, kEdgeOn };
   Nearest& nearest_;
   int width_;
-  const ColourScale& scale_;
+  PalettePosition palette_;
   const EyeTriangles::Vertex& a_;
   const EyeTriangles::Vertex& b_;
   const EyeTriangles::Vertex& c_;
@@ -271,9 +307,9 @@ class NearerSpans {
 
 }  // namespace
 
-void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
-                        const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c,
-                        std::uint32_t id, int top, int bottom) const {
+inline void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
+                               const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c,
+                               std::uint32_t id, int top, int bottom) const {
   CentreBox box;
   if (!CentresInBox(a, b, c, width_, height_, box)) return;
   box.Top = std::max(box.Top, static_cast<double>(top));
@@ -284,7 +320,7 @@ void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Ver
     RasterizeTriangle(a, b, c, box, spans);
     return;
   }
-  const auto noRows = [](int, int, int) {};
+  const auto noRows = [](int, int, int) GRAPH3D_ALWAYS_INLINE {};
   if (!WithinSharedReach(a, b, c)) {
     SurfaceDepth::FillTriangle(depths, width_, box, a, b, c, noRows);
     RasterizeTriangle(a, b, c, box, spans);
@@ -293,8 +329,8 @@ void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangles::Ver
   // The centres are tested only where the depth wrote, which holds every one inside.
   TriangleCentres centres;
   int edges = 0;  // 1 set up, -1 edge-on: set up at the first row, most cells have none
-  const bool wrote =
-      SurfaceDepth::FillTriangle(depths, width_, box, a, b, c, [&](int y, int first, int last) {
+  const bool wrote = SurfaceDepth::FillTriangle(
+      depths, width_, box, a, b, c, [&](int y, int first, int last) GRAPH3D_ALWAYS_INLINE {
         if (edges == 0) edges = centres.Set(a, b, c) ? 1 : -1;
         if (edges > 0 && centres.Span(y, first, last)) spans(y, first, last);
       });
@@ -313,20 +349,23 @@ void SurfaceFill::CoverInBands(int threads, std::optional<SurfaceDepth>* depth) 
                      [&](std::size_t, std::size_t top, std::size_t end) {
                        const double bandTop = static_cast<double>(top);
                        const double bandEnd = static_cast<double>(end);
-                       for (std::size_t g = 0; g < grids_.size(); ++g) {
-                         const GridEntry& entry = grids_[g];
-                         triangles_.EachTriangle(
-                             *entry.Grid, projected[g],
-                             [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                                 const EyeTriangles::Vertex& c, EyeTriangles::Place place) {
-                               // Most triangles lie wholly above or below the band.
-                               if (std::max({a.Y, b.Y, c.Y}) < bandTop ||
-                                   std::min({a.Y, b.Y, c.Y}) > bandEnd - 1.0)
-                                 return;
-                               Cover(nearest_, depths, a, b, c, IdOf(entry, place),
-                                     static_cast<int>(top), static_cast<int>(end) - 1);
-                             });
-                       }
+                       WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
+                         for (std::size_t g = 0; g < grids_.size(); ++g) {
+                           const GridEntry& entry = grids_[g];
+                           triangles_.EachTriangle(
+                               *entry.Grid, projected[g],
+                               [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                                   const EyeTriangles::Vertex& c, EyeTriangles::Place place)
+                                   GRAPH3D_ALWAYS_INLINE {
+                                     // Most triangles lie wholly above or below the band.
+                                     if (std::max({a.Y, b.Y, c.Y}) < bandTop ||
+                                         std::min({a.Y, b.Y, c.Y}) > bandEnd - 1.0)
+                                       return;
+                                     Cover(nearest_, depths, a, b, c, IdOf(entry, place),
+                                           static_cast<int>(top), static_cast<int>(end) - 1);
+                                   });
+                         }
+                       });
                      });
 }
 

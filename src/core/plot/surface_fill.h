@@ -112,9 +112,11 @@ class SurfaceFill {
     std::uint8_t* Entry;
   };
   // With depths, the triangle's depth goes there too; rows top to bottom alone.
-  void Cover(Nearest& nearest, float* depths, const EyeTriangles::Vertex& a,
-             const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id,
-             int top, int bottom) const;
+  [[gnu::always_inline]] inline void Cover(Nearest& nearest, float* depths,
+                                           const EyeTriangles::Vertex& a,
+                                           const EyeTriangles::Vertex& b,
+                                           const EyeTriangles::Vertex& c, std::uint32_t id, int top,
+                                           int bottom) const;
   // The first pass with every thread over all triangles, each in its own rows of the picture.
   void CoverInBands(int threads, std::optional<SurfaceDepth>* depth);
   static std::uint32_t IdOf(const GridEntry& entry, EyeTriangles::Place place) {

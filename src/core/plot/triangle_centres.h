@@ -12,18 +12,18 @@ struct CentreEdge {
   double StartX, StartY, DeltaX, DeltaY;
   double Sign;
   bool TopLeft;
-  double At(double x, double y) const {
+  [[gnu::always_inline]] double At(double x, double y) const {
     return Sign * (DeltaX * (y - StartY) - DeltaY * (x - StartX));
   }
   // Whether centre (x, y) is on the inside of this edge.
-  bool Holds(int x, int y) const {
+  [[gnu::always_inline]] bool Holds(int x, int y) const {
     const double w = At(x, y);
     return w > 0.0 || (w == 0.0 && TopLeft);
   }
 };
 
 template <class Point>
-CentreEdge MakeEdge(const Point& p, const Point& q) {
+[[gnu::always_inline]] inline CentreEdge MakeEdge(const Point& p, const Point& q) {
   const bool swapped = q.X < p.X || (q.X == p.X && q.Y < p.Y);
   const Point& s = swapped ? q : p;
   const Point& e = swapped ? p : q;
@@ -40,7 +40,7 @@ class TriangleCentres {
  public:
   // False when the triangle is edge-on: it covers nothing.
   template <class Point>
-  bool Set(const Point& a, const Point& b, const Point& c) {
+  [[gnu::always_inline]] bool Set(const Point& a, const Point& b, const Point& c) {
     edges_[0] = MakeEdge(b, c);  // opposite a, b, c
     edges_[1] = MakeEdge(c, a);
     edges_[2] = MakeEdge(a, b);
@@ -59,7 +59,7 @@ class TriangleCentres {
   }
 
   // What SpanInBox needs beyond Set: a fine mesh's cells have no use for it.
-  void SetCrossings() {
+  [[gnu::always_inline]] void SetCrossings() {
     for (int k = 0; k < 3; ++k) {
       const CentreEdge& edge = edges_[k];
       // At grows along a row where the edge goes up: the inside is to the right.
@@ -72,7 +72,7 @@ class TriangleCentres {
   // Each edge's test is monotone along a row, rounding included, so the centres inside are one
   // run, and only its ends need testing: from either end of the row, for bounds within a
   // centre or two of the run's.
-  bool Span(int y, int& firstX, int& lastX) const {
+  [[gnu::always_inline]] bool Span(int y, int& firstX, int& lastX) const {
     while (firstX <= lastX && !Inside(firstX, y))
       ++firstX;
     if (firstX > lastX) return false;
@@ -84,7 +84,7 @@ class TriangleCentres {
   // The same for the row of a box around the triangle, after SetCrossings: each edge's end of
   // the run is found by testing that edge alone from where it crosses the row. The crossing
   // only says where to start; the tests decide.
-  bool SpanInBox(int y, int& firstX, int& lastX) const {
+  [[gnu::always_inline]] bool SpanInBox(int y, int& firstX, int& lastX) const {
     for (int k = 0; k < 3; ++k) {
       const CentreEdge& edge = edges_[k];
       if (edge.DeltaY == 0.0) {  // the same along the row
@@ -121,11 +121,11 @@ class TriangleCentres {
   }
 
  private:
-  bool Inside(int x, int y) const {
+  [[gnu::always_inline]] bool Inside(int x, int y) const {
     return edges_[0].Holds(x, y) && edges_[1].Holds(x, y) && edges_[2].Holds(x, y);
   }
   // Where to start testing: the guess, kept within the row.
-  static int Start(double guess, int firstX, int lastX) {
+  [[gnu::always_inline]] static int Start(double guess, int firstX, int lastX) {
     if (!(guess > firstX)) return firstX;  // not a number too
     if (!(guess < lastX)) return lastX;
     return static_cast<int>(guess);

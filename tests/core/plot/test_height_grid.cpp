@@ -9,6 +9,7 @@
 #include "height_grid.h"
 #include "image_compare.h"
 #include "plot_run.h"
+#include "processor.h"
 #include "render.h"
 
 namespace graph3d {
@@ -84,6 +85,16 @@ const Panel kPanels[] = {
      0.0,
      SurfaceStyle::kFilled,
      {"ln(1.5-x)"}},
+    // Cells many pixels wide, each row's run found from the edges' crossings.
+    {"filled, defaults", [](PanelTexts&) {}, 40, false, false, 0.0, SurfaceStyle::kFilled},
+    {"surface, four functions crossing",
+     [](PanelTexts&) {},
+     80,
+     true,
+     false,
+     0.0,
+     SurfaceStyle::kSurface,
+     {"x*y/4", "x/5-0.2", "sin(3*x)*cos(3*y)/5"}},
 };
 
 struct Rendered {
@@ -141,6 +152,22 @@ TEST(HeightGrid, EveryPanelDrawsAsThePointByPointRun) {
     for (const GridSettings& grid : kinds) {
       SCOPED_TRACE(testing::Message() << "cache " << grid.Cache << ", threads " << grid.Threads);
       ExpectSameRender(expected, RenderPanel(panel, grid));
+    }
+  }
+}
+
+// The rasterisers' copies for processors with SSE4.1 round as the baseline's do.
+TEST(FastRounding, EveryPanelDrawsAsWithoutIt) {
+  if (!FastRounding()) GTEST_SKIP() << "this processor has no SSE4.1: there is one copy only";
+  SharedGridCache().Clear();
+  for (const Panel& panel : kPanels) {
+    SCOPED_TRACE(panel.name);
+    for (const int threads : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads);
+      AllowFastRounding(false);
+      const Rendered plain = RenderPanel(panel, {.Cache = false, .Threads = threads});
+      AllowFastRounding(true);
+      ExpectSameRender(plain, RenderPanel(panel, {.Cache = false, .Threads = threads}));
     }
   }
 }
