@@ -186,18 +186,28 @@ class RowCompressor {
   bool written_ = false;
 };
 
+// The two halves of a byte-a-pixel palette picture's image data. libpng's errors longjmp past
+// whatever the writing holds, so the halves belong to the caller of the function that set the
+// jump, and are let go however the writing ended.
+struct PaletteHalves {
+  std::unique_ptr<RowCompressor> Top, Bottom;
+};
+
 // The image data of a byte-a-pixel palette picture as two IDAT chunks, its halves indexed and
-// compressed at once: they are most of the work of writing a filled surface. The file is the
-// same whatever the cores. libpng's errors longjmp out, past nothing that needs destroying.
-bool WritePaletteImageData(png_structp png, const ImageBuffer& image, const ColourIndex& colours) {
+// compressed at once into parts: they are most of the work of writing a filled surface. The
+// file is the same whatever the cores.
+bool WritePaletteImageData(png_structp png, const ImageBuffer& image, const ColourIndex& colours,
+                           PaletteHalves& parts) {
   constexpr std::size_t kHeader = 2, kChecksum = 4;
   const int middle = colours.MiddleOfWork(image.Width());
-  auto top = std::make_unique<RowCompressor>(image, 0, middle, false, kHeader, 0);
-  auto bottom = std::make_unique<RowCompressor>(image, middle, image.Height(), true, 0, kChecksum);
+  parts.Top = std::make_unique<RowCompressor>(image, 0, middle, false, kHeader, 0);
+  parts.Bottom = std::make_unique<RowCompressor>(image, middle, image.Height(), true, 0, kChecksum);
+  RowCompressor* const top = parts.Top.get();
+  RowCompressor* const bottom = parts.Bottom.get();
   struct Halves {
     RowCompressor* Parts[2];
     const ColourIndex* Colours;
-  } halves{{top.get(), bottom.get()}, &colours};
+  } halves{{top, bottom}, &colours};
   RunChunks(
       2,
       [](void* context, std::size_t chunk) {
@@ -225,7 +235,7 @@ bool WritePaletteImageData(png_structp png, const ImageBuffer& image, const Colo
 // libpng reports its errors by longjmp back into this function, which therefore holds
 // nothing that needs destroying; the caller owns the file and the buffers.
 bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t>& row,
-                  ColourIndex& colours) {
+                  ColourIndex& colours, PaletteHalves& halves) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -256,7 +266,7 @@ bool WritePngRows(FILE* file, const ImageBuffer& image, std::vector<std::uint8_t
     png_write_info(png, info);
     if (PaletteDepth(palette.size()) == 8) {
       // The image data made here, and the end chunk after it.
-      const bool written = WritePaletteImageData(png, image, colours);
+      const bool written = WritePaletteImageData(png, image, colours, halves);
       if (written) png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
       png_destroy_write_struct(&png, &info);
       return written;
@@ -330,8 +340,9 @@ bool WritePng(const ImageBuffer& image, const std::string& path, std::string& wh
   if (file == nullptr) return false;
   std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(image.Width()));
   ColourIndex colours;
+  PaletteHalves halves;
   errno = 0;
-  const bool written = WritePngRows(file, image, row, colours);
+  const bool written = WritePngRows(file, image, row, colours, halves);
   return CloseFile(file, written, why);
 }
 

@@ -213,6 +213,14 @@ TEST(PictureFiles, UnwritablePathGivesTheSystemsReason) {
   why.clear();
   EXPECT_FALSE(WritePng(draw->Image, "/dev/full", why));
   EXPECT_EQ(why, std::strerror(ENOSPC));
+  // A filled surface's picture, a byte a pixel, whose image data is made in two parts: libpng
+  // gives up while writing them, and they are still let go (a leak under the sanitizers if not).
+  RenderOptions filled;
+  filled.Plot.Style = SurfaceStyle::kFilled;
+  Render(*draw, PanelTexts{}, filled);
+  why.clear();
+  EXPECT_FALSE(WritePng(draw->Image, "/dev/full", why));
+  EXPECT_EQ(why, std::strerror(ENOSPC));
 }
 
 }  // namespace
