@@ -32,23 +32,6 @@ struct Interpolants {
   Affine Key, WeightPosition, Weight;
 };
 
-// The palette position of height z, 255 t + 1/2 with t as ColourScale::Fraction has it: affine
-// in z, so that weighted by 1/w it stays affine across the picture and a pixel takes one
-// division instead of two.
-struct PalettePosition {
-  double PerZ, AtZero;
-  explicit PalettePosition(const ColourScale& scale) {
-    const double top = kPaletteSize - 1;
-    if (scale.High > scale.Low) {
-      PerZ = top / (scale.High - scale.Low);
-      AtZero = 0.5 - scale.Low * PerZ;
-    } else {
-      PerZ = 0.0;
-      AtZero = 0.5 * top + 0.5;
-    }
-  }
-};
-
 // PaletteIndex of the position's t: the entry the position rounds down to, clamped; a NaN at the
 // middle.
 [[gnu::always_inline]] inline int EntryAt(double position) {
@@ -151,6 +134,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                          const ColourScale& scale, int threads, std::optional<SurfaceDepth>* depth)
     : triangles_(draw, grids),
       scale_(scale),
+      palette_(scale),
       eye_(draw.Center),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
@@ -258,9 +242,10 @@ namespace {
 template <class Nearest>
 class NearerSpans {
  public:
-  NearerSpans(Nearest& nearest, int width, const ColourScale& scale, const EyeTriangles::Vertex& a,
-              const EyeTriangles::Vertex& b, const EyeTriangles::Vertex& c, std::uint32_t id)
-      : nearest_(nearest), width_(width), palette_(scale), a_(a), b_(b), c_(c), id_(id) {}
+  NearerSpans(Nearest& nearest, int width, const PalettePosition& palette,
+              const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+              const EyeTriangles::Vertex& c, std::uint32_t id)
+      : nearest_(nearest), width_(width), palette_(palette), a_(a), b_(b), c_(c), id_(id) {}
 
   [[gnu::always_inline]] void operator()(int y, int first, int last) {
     // Made at the first run: most triangles of a fine mesh have none.
@@ -296,7 +281,7 @@ class NearerSpans {
   enum State { kUnset, kSet, kEdgeOn };
   Nearest& nearest_;
   int width_;
-  PalettePosition palette_;
+  const PalettePosition& palette_;
   const EyeTriangles::Vertex& a_;
   const EyeTriangles::Vertex& b_;
   const EyeTriangles::Vertex& c_;
@@ -315,7 +300,7 @@ inline void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangl
   box.Top = std::max(box.Top, static_cast<double>(top));
   box.Bottom = std::min(box.Bottom, static_cast<double>(bottom));
   if (box.Top > box.Bottom) return;
-  NearerSpans<Nearest> spans(nearest, width_, scale_, a, b, c, id);
+  NearerSpans<Nearest> spans(nearest, width_, palette_, a, b, c, id);
   if (depths == nullptr) {
     RasterizeTriangle(a, b, c, box, spans);
     return;

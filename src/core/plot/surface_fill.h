@@ -49,6 +49,22 @@ struct ColourScale {
   Rgb ColourOf(double z) const { return PaletteColours(Colours)[PaletteIndex(Fraction(z))]; }
 };
 
+// The palette position of height z on a scale, 255 t + 1/2: affine in z, so that weighted by 1/w
+// it stays affine across the picture and a filled pixel takes one division instead of two.
+struct PalettePosition {
+  double PerZ, AtZero;
+  explicit PalettePosition(const ColourScale& scale) {
+    const double top = kPaletteSize - 1;
+    if (scale.High > scale.Low) {
+      PerZ = top / (scale.High - scale.Low);
+      AtZero = 0.5 - scale.Low * PerZ;
+    } else {
+      PerZ = 0.0;
+      AtZero = 0.5 * top + 0.5;
+    }
+  }
+};
+
 // The least and greatest finite heights of a grid (Low > High when it has none).
 ZRange HeightRange(const SurfaceGrid& grid);
 
@@ -136,7 +152,8 @@ class SurfaceFill {
 
   EyeTriangles triangles_;
   ColourScale scale_;
-  TPoint3D eye_;  // for shading: the direction to the eye
+  PalettePosition palette_;  // scale_'s, worked out once rather than for every triangle
+  TPoint3D eye_;             // for shading: the direction to the eye
   int width_ = 0;
   int height_ = 0;
   int threads_ = 0;
