@@ -192,11 +192,11 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
                          float* depths = depth == nullptr ? nullptr
                                          : chunk == 0     ? (*depth)->Depths()
                                                           : otherDepths[chunk - 1].data();
-                         const EyeTriangles::ProjectedStrips strips =
+                         const EyeTriangles::ProjectedStrips projected =
                              triangles_.ProjectStrips(grid, firstStrip, endStrip);
                          WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
                            triangles_.EachTriangle(
-                               grid, strips,
+                               grid, projected,
                                [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
                                    const EyeTriangles::Vertex& c, EyeTriangles::Place place)
                                    GRAPH3D_ALWAYS_INLINE {
