@@ -5,9 +5,16 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace graph3d {
+
+int CoreCount() {
+  static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return cores;
+}
+
 namespace {
 
 // A test may ask for more threads than there are cores; beyond this many the chunks wait.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <thread>
 
 namespace graph3d {
 
@@ -26,10 +25,13 @@ inline std::size_t StripsPerThread(std::size_t points, std::size_t strips) {
   return kCellPointsPerThread / pointsPerStrip + 1;
 }
 
+// The cores, at least 1, asked of the system once: each asking reads a file, and a frame asks
+// for every pass.
+int CoreCount();
+
 // The threads a pass may use: 0 asks for one per core.
 inline int UsableThreads(int threads) {
-  if (threads > 0) return threads;
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return threads > 0 ? threads : CoreCount();
 }
 
 // How many chunks ForEachChunk splits [0, count) into.

@@ -17,48 +17,41 @@
 namespace graph3d {
 namespace {
 
-// The picture's colours in the order they first appear, when there are at most 256 (a mesh has
-// two or three, a filled surface about a palette's worth), and each colour's place among them.
-// A pixel mostly repeats the one before it; the others look in a small hash table, since on a
+// Colours in the order they first appear, at most 256, and each colour's place among them. A
+// pixel mostly repeats the one before it; the others look in a small hash table, since on a
 // filled surface nearly every pixel differs from the one before.
-class ColourIndex {
+class ColourSet {
  public:
-  // False for more than 256 colours.
-  bool Collect(const ImageBuffer& image) {
-    rowChanges_.assign(static_cast<std::size_t>(image.Height()), 0);
-    for (int y = 0; y < image.Height(); ++y) {
+  // Adds the colours of rows [first, end) and counts, per row, the pixels that differ from the
+  // one before. False for more than 256 colours.
+  bool AddRows(const ImageBuffer& image, int first, int end, int* rowChanges) {
+    for (int y = first; y < end; ++y) {
       const std::uint8_t* bgr = image.ScanLine(y);
       std::uint32_t lastKey = kNoColour;
+      int changes = 0;
       for (int x = 0; x < image.Width(); ++x, bgr += 3) {
         const std::uint32_t key = KeyOf(bgr);
         if (key == lastKey) continue;
         lastKey = key;
-        ++rowChanges_[y];
-        Slot& slot = Find(key);
-        if (slot.KeyAndOne != 0) continue;
-        if (palette_.size() == kMostColours) return false;
-        slot = {key + 1, static_cast<std::uint8_t>(palette_.size())};
-        palette_.push_back({bgr[2], bgr[1], bgr[0]});
+        ++changes;
+        if (!Add(key)) return false;
       }
+      rowChanges[y] = changes;
     }
     return true;
   }
-  const std::vector<png_color>& Palette() const { return palette_; }
-  // The row that splits the picture into two parts of about equal work to index and compress:
-  // a pixel that differs from the one before costs a look-up and a symbol, a run of the same
-  // colour next to nothing.
-  int MiddleOfWork(int width) const {
-    const auto work = [&](int changes) { return std::int64_t{changes} * 8 + width; };
-    std::int64_t total = 0;
-    for (const int changes : rowChanges_)
-      total += work(changes);
-    std::int64_t sum = 0;
-    int row = 0;
-    while (row < static_cast<int>(rowChanges_.size()) && 2 * sum < total)
-      sum += work(rowChanges_[row++]);
-    return row;
+  // False when the colour is new and there are 256 already.
+  bool Add(std::uint32_t key) {
+    Slot& slot = Find(key);
+    if (slot.KeyAndOne != 0) return true;
+    if (palette_.size() == kMostColours) return false;
+    slot = {key + 1, static_cast<std::uint8_t>(palette_.size())};
+    palette_.push_back({static_cast<png_byte>(key >> 16), static_cast<png_byte>(key >> 8),
+                        static_cast<png_byte>(key)});
+    return true;
   }
-  // Row y's pixels as palette places, one a byte; every colour must have been collected. Only
+  const std::vector<png_color>& Palette() const { return palette_; }
+  // Row y's pixels as palette places, one a byte; every colour must have been added. Only
   // reads, so threads may index rows at once.
   void IndexRow(const ImageBuffer& image, int y, std::uint8_t* indices) const {
     const std::uint8_t* bgr = image.ScanLine(y);
@@ -72,6 +65,9 @@ class ColourIndex {
       }
       indices[x] = lastIndex;
     }
+  }
+  static std::uint32_t KeyOf(const png_color& colour) {
+    return colour.blue | (colour.green << 8) | (std::uint32_t{colour.red} << 16);
   }
 
  private:
@@ -99,6 +95,64 @@ class ColourIndex {
 
   std::vector<Slot> table_ = std::vector<Slot>(std::size_t{1} << kTableBits);
   std::vector<png_color> palette_;
+};
+
+// The picture's colours in the order they first appear, when there are at most 256 (a mesh has
+// two or three, a filled surface about a palette's worth).
+class ColourIndex {
+ public:
+  // False for more than 256 colours. The two halves of the picture are looked through at once,
+  // each into colours of its own; the bottom's new ones then follow the top's, the order that
+  // one look from the top would find. On a filled surface the look costs as much as compressing
+  // a half.
+  bool Collect(const ImageBuffer& image) {
+    rowChanges_.assign(static_cast<std::size_t>(image.Height()), 0);
+    struct Halves {
+      const ImageBuffer* Image;
+      ColourSet* Sets[2];
+      int Rows[3];
+      int* Changes;
+      bool Fits[2];
+    } halves{&image,
+             {&colours_, &bottom_},
+             {0, image.Height() / 2, image.Height()},
+             rowChanges_.data(),
+             {false, false}};
+    RunChunks(
+        2,
+        [](void* context, std::size_t half) {
+          auto* work = static_cast<Halves*>(context);
+          work->Fits[half] = work->Sets[half]->AddRows(*work->Image, work->Rows[half],
+                                                       work->Rows[half + 1], work->Changes);
+        },
+        &halves);
+    if (!halves.Fits[0] || !halves.Fits[1]) return false;
+    for (const png_color& colour : bottom_.Palette())
+      if (!colours_.Add(ColourSet::KeyOf(colour))) return false;
+    return true;
+  }
+  const std::vector<png_color>& Palette() const { return colours_.Palette(); }
+  // The row that splits the picture into two parts of about equal work to index and compress:
+  // a pixel that differs from the one before costs a look-up and a symbol, a run of the same
+  // colour next to nothing.
+  int MiddleOfWork(int width) const {
+    const auto work = [&](int changes) { return std::int64_t{changes} * 8 + width; };
+    std::int64_t total = 0;
+    for (const int changes : rowChanges_)
+      total += work(changes);
+    std::int64_t sum = 0;
+    int row = 0;
+    while (row < static_cast<int>(rowChanges_.size()) && 2 * sum < total)
+      sum += work(rowChanges_[row++]);
+    return row;
+  }
+  void IndexRow(const ImageBuffer& image, int y, std::uint8_t* indices) const {
+    colours_.IndexRow(image, y, indices);
+  }
+
+ private:
+  ColourSet colours_;
+  ColourSet bottom_;             // the bottom half's, in the order they appear there
   std::vector<int> rowChanges_;  // per row, the pixels that differ from the one before
 };
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "parallel_chunks.h"
+
 namespace graph3d {
 namespace {
 
@@ -94,7 +96,7 @@ std::unique_ptr<HeightGrid> HeightGrid::Create(const GridKey& key, const TPostfi
     grid->evaluated_[curve].store(-1, std::memory_order_relaxed);
   grid->failedCurve_.store(curves, std::memory_order_relaxed);
 
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = UsableThreads(threads);
   threads = std::min(threads, curves);
   // One thread is the run's own: it evaluates each curve when it comes to draw it.
   if (threads > 1) {

@@ -151,20 +151,25 @@ TEST(SvgText, OnePathPerCurveThroughTheRecordedPoints) {
 // A PNG holds the image's pixels exactly, with a palette of the fewest bits while the picture
 // has at most 256 colours (a mesh, a filled surface), and as RGB beyond that. A byte-a-pixel
 // palette is compressed in two parts split where the colours change most: the split falls at
-// the top, in the middle and with one row at the picture's edge.
+// the top, in the middle and with one row at the picture's edge. The colours are collected from
+// the two halves of the picture at once: halves that fit alone but not together, and halves
+// sharing their colours.
 TEST(PictureFiles, PngHoldsTheImagesPixelsWithAPaletteWhereOneFits) {
   struct Case {
     int colours;  // beside white
     bool palette;
     int width = 97, height = 61;
-    bool spread = false;  // over every row, not the first few
+    bool spread = false;    // over every row, not the first few
+    bool mirrored = false;  // each colour also in the row mirrored about the middle
   };
   for (const Case& c :
        {Case{0, true}, Case{1, true}, Case{3, true}, Case{14, true}, Case{200, true},
         Case{255, true}, Case{256, false}, Case{5000, false}, Case{255, true, 97, 61, true},
-        Case{200, true, 300, 1}, Case{200, true, 1, 300, true}}) {
-    SCOPED_TRACE(testing::Message() << c.colours << " colours, " << c.width << " x " << c.height
-                                    << (c.spread ? ", spread" : ""));
+        Case{200, true, 300, 1}, Case{200, true, 1, 300, true}, Case{300, false, 97, 61, true},
+        Case{255, true, 97, 61, true, true}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.colours << " colours, " << c.width << " x " << c.height
+                 << (c.spread ? ", spread" : "") << (c.mirrored ? ", mirrored" : ""));
     ImageBuffer image;
     image.Resize(c.width, c.height);
     for (int y = 0; y < c.height; ++y)
@@ -172,10 +177,12 @@ TEST(PictureFiles, PngHoldsTheImagesPixelsWithAPaletteWhereOneFits) {
     for (int k = 0; k < c.colours; ++k) {
       const int x = c.spread ? k * 7 % c.width : k % c.width;
       const int y = c.spread ? k % c.height : k / c.width % c.height;
-      std::uint8_t* pixel = image.ScanLine(y) + 3 * x;
-      pixel[0] = static_cast<std::uint8_t>(k);
-      pixel[1] = static_cast<std::uint8_t>(k >> 8);
-      pixel[2] = static_cast<std::uint8_t>(7 * k);
+      for (const int row : {y, c.mirrored ? c.height - 1 - y : y}) {
+        std::uint8_t* pixel = image.ScanLine(row) + 3 * x;
+        pixel[0] = static_cast<std::uint8_t>(k);
+        pixel[1] = static_cast<std::uint8_t>(k >> 8);
+        pixel[2] = static_cast<std::uint8_t>(7 * k);
+      }
     }
     const std::string path = testing::TempDir() + "palette.png";
     std::string why;
