@@ -13,6 +13,14 @@ bool ProcessorRoundsFast() {
 #endif
 }
 
+bool ProcessorHasWideLanes() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 std::atomic<bool> allowed{true};
 
 }  // namespace
@@ -22,7 +30,12 @@ bool FastRounding() {
   return has && allowed.load(std::memory_order_relaxed);
 }
 
-void AllowFastRounding(bool allow) {
+bool WideLanes() {
+  static const bool has = ProcessorHasWideLanes();
+  return has && allowed.load(std::memory_order_relaxed);
+}
+
+void AllowProcessorCopies(bool allow) {
   allowed.store(allow, std::memory_order_relaxed);
 }
 

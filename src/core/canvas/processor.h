@@ -11,12 +11,23 @@ namespace graph3d {
 #define GRAPH3D_FAST_ROUNDING
 #endif
 
-// Whether WithFastRounding takes its SSE4.1 copy: the processor has SSE4.1 and the copy has not
-// been turned off.
+// The loops that project every point of a grid take four points at once instead of two with
+// AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GRAPH3D_WIDE_LANES __attribute__((target("avx2")))
+#else
+#define GRAPH3D_WIDE_LANES
+#endif
+
+// Whether WithFastRounding takes its SSE4.1 copy: the processor has SSE4.1 and the copies have
+// not been turned off.
 bool FastRounding();
-// Turns the SSE4.1 copies off (or on again, where the processor allows), so that the tests can
-// compare the two; both give the same pictures.
-void AllowFastRounding(bool allow);
+// Whether the projections take their AVX2 copies: the processor has AVX2 and the copies have
+// not been turned off.
+bool WideLanes();
+// Turns the copies for SSE4.1 and AVX2 off (or on again, where the processor allows), so that
+// the tests can compare; either way the pictures are the same.
+void AllowProcessorCopies(bool allow);
 
 // always_inline for a lambda: a C++ attribute in that place would belong to its type.
 #define GRAPH3D_ALWAYS_INLINE __attribute__((always_inline))

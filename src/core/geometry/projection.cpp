@@ -7,6 +7,17 @@
 
 #include "double_lanes.h"
 #include "float_fault.h"
+#include "processor.h"
+
+// Four lanes only ever pass between the inlined lane helpers (double_lanes.h), never through a
+// call; the lane loops are instantiated at the end of this file.
+#if defined(__clang__)
+#if __has_warning("-Wpsabi")
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+#elif defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace graph3d {
 namespace {
@@ -210,6 +221,21 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
     std::fill_n(sure, points.size(), false);
     return;
   }
+  if (WideLanes())
+    ProjectInFourLanes(points, pixels, sure);
+  else
+    ProjectInLanes<Doubles>(points, pixels, sure);
+}
+
+GRAPH3D_WIDE_LANES void QuickPixels::ProjectInFourLanes(std::span<const TPoint3D> points,
+                                                        TPixelPoint* pixels, bool* sure) const {
+  ProjectInLanes<Doubles4>(points, pixels, sure);
+}
+
+template <class Lanes>
+void QuickPixels::ProjectInLanes(std::span<const TPoint3D> points, TPixelPoint* pixels,
+                                 bool* sure) const {
+  constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(double);
   // The unit roundoff; each bound below is about twice what a first-order analysis gives, which
   // leaves room for the second-order terms and for the checked stages' own roundings.
   constexpr double e = 0x1p-53;
@@ -226,29 +252,28 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
   const double scaleY = view_.scaleY_;
   const double shiftX = view_.shiftX_;
   const double shiftY = view_.shiftY_;
-  // Two points a step; an odd last point goes with itself.
-  for (std::size_t k = 0; k < points.size(); k += 2) {
-    const TPoint3D& first = points[k];
-    const TPoint3D& second = points[std::min(k + 1, points.size() - 1)];
-    const Doubles from[3] = {Doubles{first.X, second.X} - c[0], Doubles{first.Y, second.Y} - c[1],
-                             Doubles{first.Z, second.Z} - c[2]};
-    const Doubles den = from[0] * n[0] + from[1] * n[1] + from[2] * n[2];
-    const Doubles spread = Abs(from[0] * n[0]) + Abs(from[1] * n[1]) + Abs(from[2] * n[2]);
+  for (std::size_t k = 0; k < points.size(); k += kLanes) {
+    const TPoint3D* all = points.data();
+    const Lanes from[3] = {LanesOf<Lanes>(all, k, points.size(), &TPoint3D::X) - c[0],
+                           LanesOf<Lanes>(all, k, points.size(), &TPoint3D::Y) - c[1],
+                           LanesOf<Lanes>(all, k, points.size(), &TPoint3D::Z) - c[2]};
+    const Lanes den = from[0] * n[0] + from[1] * n[1] + from[2] * n[2];
+    const Lanes spread = Abs(from[0] * n[0]) + Abs(from[1] * n[1]) + Abs(from[2] * n[2]);
     // Both stages' denominators lie within 4 e spread of the true one: far from zero, their
     // quotients agree to a few roundings. The quotient by a reciprocal is one more rounding.
-    LaneMask ok = (Abs(den) > 64.0 * e * spread) & (spread < kFar) & (spread > kNear);
-    const Doubles perDen = 1.0 / den;
-    const Doubles t = num_ * perDen;
+    auto ok = (Abs(den) > 64.0 * e * spread) & (spread < kFar) & (spread > kNear);
+    const Lanes perDen = 1.0 / den;
+    const Lanes t = num_ * perDen;
     ok &= (Abs(t) < kFar) & (Abs(t) > kNear);
-    const Doubles tError = Abs(t) * (8.0 * spread * Abs(perDen) + 6.0) * e;
-    Doubles u = {0.0, 0.0};
-    Doubles v = {0.0, 0.0};
-    Doubles uError = {0.0, 0.0};
-    Doubles vError = {0.0, 0.0};
+    const Lanes tError = Abs(t) * (8.0 * spread * Abs(perDen) + 6.0) * e;
+    Lanes u = {};
+    Lanes v = {};
+    Lanes uError = {};
+    Lanes vError = {};
     for (int axis = 0; axis < 3; ++axis) {
-      const Doubles along = from[axis] * t;
-      const Doubles q = along + c[axis];
-      const Doubles qError =
+      const Lanes along = from[axis] * t;
+      const Lanes q = along + c[axis];
+      const Lanes qError =
           Abs(from[axis]) * tError + 4.0 * e * (Abs(along) + Abs(q)) + kSubnormalError;
       ok &= Abs(q) < kFar;
       const double bu = view_.basis_[axis][kPlaneU];
@@ -258,18 +283,18 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
       uError += std::fabs(bu) * qError + 8.0 * e * Abs(bu * q) + kSubnormalError;
       vError += std::fabs(bv) * qError + 8.0 * e * Abs(bv * q) + kSubnormalError;
     }
-    const Doubles x = scaleX * u + shiftX;
-    const Doubles y = shiftY - scaleY * v;
-    const Doubles xError =
+    const Lanes x = scaleX * u + shiftX;
+    const Lanes y = shiftY - scaleY * v;
+    const Lanes xError =
         2.0 * std::fabs(scaleX) * uError + 4.0 * e * (Abs(scaleX * u) + std::fabs(shiftX));
-    const Doubles yError =
+    const Lanes yError =
         2.0 * std::fabs(scaleY) * vError + 4.0 * e * (Abs(scaleY * v) + std::fabs(shiftY));
     ok &= (Abs(x) < kRange) & (Abs(y) < kRange);
-    const Doubles roundedX = (x + kRounder) - kRounder;
-    const Doubles roundedY = (y + kRounder) - kRounder;
+    const Lanes roundedX = (x + kRounder) - kRounder;
+    const Lanes roundedY = (y + kRounder) - kRounder;
     // No nearer a half than the error: both stages round to one integer.
     ok &= (0.5 - Abs(x - roundedX) > xError) & (0.5 - Abs(y - roundedY) > yError);
-    for (std::size_t lane = 0; lane < 2 && k + lane < points.size(); ++lane) {
+    for (std::size_t lane = 0; lane < kLanes && k + lane < points.size(); ++lane) {
       sure[k + lane] = ok[lane] != 0;
       pixels[k + lane] = {static_cast<std::int32_t>(ok[lane] != 0 ? roundedX[lane] : 0.0),
                           static_cast<std::int32_t>(ok[lane] != 0 ? roundedY[lane] : 0.0)};
@@ -279,31 +304,45 @@ void QuickPixels::Project(std::span<const TPoint3D> points, TPixelPoint* pixels,
 
 void UncheckedProjection::CentralPixels(std::span<const TPoint3D> points, double* distances,
                                         PixelPosition* pixels) const {
-  // Distance and Pixel step by step, two points at once.
+  if (WideLanes())
+    CentralPixelsInFourLanes(points, distances, pixels);
+  else
+    CentralPixelsInLanes<Doubles>(points, distances, pixels);
+}
+
+GRAPH3D_WIDE_LANES void UncheckedProjection::CentralPixelsInFourLanes(
+    std::span<const TPoint3D> points, double* distances, PixelPosition* pixels) const {
+  CentralPixelsInLanes<Doubles4>(points, distances, pixels);
+}
+
+template <class Lanes>
+void UncheckedProjection::CentralPixelsInLanes(std::span<const TPoint3D> points, double* distances,
+                                               PixelPosition* pixels) const {
+  // Distance and Pixel step by step, several points at once.
+  constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(double);
   const double c[3] = {center_.X, center_.Y, center_.Z};
   const double n[3] = {normal_.X, normal_.Y, normal_.Z};
-  for (std::size_t k = 0; k < points.size(); k += 2) {
-    const TPoint3D& first = points[k];
-    const TPoint3D& second = points[std::min(k + 1, points.size() - 1)];
-    const Doubles p[3] = {Doubles{first.X, second.X}, Doubles{first.Y, second.Y},
-                          Doubles{first.Z, second.Z}};
-    const Doubles distance =
+  for (std::size_t k = 0; k < points.size(); k += kLanes) {
+    const TPoint3D* all = points.data();
+    const Lanes p[3] = {LanesOf<Lanes>(all, k, points.size(), &TPoint3D::X),
+                        LanesOf<Lanes>(all, k, points.size(), &TPoint3D::Y),
+                        LanesOf<Lanes>(all, k, points.size(), &TPoint3D::Z)};
+    const Lanes distance =
         side_ * ((p[0] - c[0]) * n[0] + (p[1] - c[1]) * n[1] + (p[2] - c[2]) * n[2]);
-    const Doubles t = planeDistance_ / distance;
-    Doubles u = {0.0, 0.0};
-    Doubles v = {0.0, 0.0};
+    const Lanes t = planeDistance_ / distance;
+    Lanes u = {};
+    Lanes v = {};
     for (int axis = 0; axis < 3; ++axis) {
-      const Doubles q = c[axis] + (p[axis] - c[axis]) * t;
+      const Lanes q = c[axis] + (p[axis] - c[axis]) * t;
       u += basis_[axis][kPlaneU] * q;
       v += basis_[axis][kPlaneV] * q;
     }
-    const Doubles x = scaleX_ * u + shiftX_;
-    const Doubles y = shiftY_ - scaleY_ * v;
-    for (std::size_t lane = 0; lane < 2 && k + lane < points.size(); ++lane) {
+    const Lanes x = scaleX_ * u + shiftX_;
+    const Lanes y = shiftY_ - scaleY_ * v;
+    for (std::size_t lane = 0; lane < kLanes && k + lane < points.size(); ++lane) {
       distances[k + lane] = distance[lane];
       pixels[k + lane] = {x[lane], y[lane]};
     }
   }
 }
-
 }  // namespace graph3d

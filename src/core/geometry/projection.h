@@ -147,6 +147,14 @@ class UncheckedProjection {
  private:
   friend class QuickPixels;
 
+  // CentralPixels with Lanes points at once; the copy for AVX2 takes four.
+  template <class Lanes>
+  [[gnu::always_inline]] inline void CentralPixelsInLanes(std::span<const TPoint3D> points,
+                                                          double* distances,
+                                                          PixelPosition* pixels) const;
+  void CentralPixelsInFourLanes(std::span<const TPoint3D> points, double* distances,
+                                PixelPosition* pixels) const;
+
   TPoint3D center_;
   TPoint3D normal_;
   double basis_[3][2] = {};
@@ -174,6 +182,12 @@ class QuickPixels {
   void Project(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const;
 
  private:
+  // Project with Lanes points at once; the copy for AVX2 takes four.
+  template <class Lanes>
+  [[gnu::always_inline]] inline void ProjectInLanes(std::span<const TPoint3D> points,
+                                                    TPixelPoint* pixels, bool* sure) const;
+  void ProjectInFourLanes(std::span<const TPoint3D> points, TPixelPoint* pixels, bool* sure) const;
+
   UncheckedProjection view_;  // the view's numbers, copied
   bool usable_ = false;
   double num_ = 0.0;  // CentralPoint's numerator, as it stores it

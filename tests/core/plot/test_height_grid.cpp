@@ -156,17 +156,19 @@ TEST(HeightGrid, EveryPanelDrawsAsThePointByPointRun) {
   }
 }
 
-// The rasterisers' copies for processors with SSE4.1 round as the baseline's do.
-TEST(FastRounding, EveryPanelDrawsAsWithoutIt) {
-  if (!FastRounding()) GTEST_SKIP() << "this processor has no SSE4.1: there is one copy only";
+// The rasterisers' copies for processors with SSE4.1 round as the baseline's do, and the
+// projections' copies for AVX2 give every lane's bits as two lanes do.
+TEST(ProcessorCopies, EveryPanelDrawsAsWithoutThem) {
+  if (!FastRounding() && !WideLanes())
+    GTEST_SKIP() << "this processor has neither SSE4.1 nor AVX2: there is one copy only";
   SharedGridCache().Clear();
   for (const Panel& panel : kPanels) {
     SCOPED_TRACE(panel.name);
     for (const int threads : {1, 0}) {
       SCOPED_TRACE(testing::Message() << "threads " << threads);
-      AllowFastRounding(false);
+      AllowProcessorCopies(false);
       const Rendered plain = RenderPanel(panel, {.Cache = false, .Threads = threads});
-      AllowFastRounding(true);
+      AllowProcessorCopies(true);
       ExpectSameRender(plain, RenderPanel(panel, {.Cache = false, .Threads = threads}));
     }
   }
