@@ -5,33 +5,24 @@
 namespace graph3d {
 namespace {
 
-bool ProcessorRoundsFast() {
+// Whether the processor has an instruction set extension, named as the compiler names it.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  return __builtin_cpu_supports("sse4.1");
+#define GRAPH3D_PROCESSOR_HAS(extension) __builtin_cpu_supports(extension)
 #else
-  return false;
+#define GRAPH3D_PROCESSOR_HAS(extension) false
 #endif
-}
-
-bool ProcessorHasWideLanes() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
 
 std::atomic<bool> allowed{true};
 
 }  // namespace
 
 bool FastRounding() {
-  static const bool has = ProcessorRoundsFast();
+  static const bool has = GRAPH3D_PROCESSOR_HAS("sse4.1");
   return has && allowed.load(std::memory_order_relaxed);
 }
 
 bool WideLanes() {
-  static const bool has = ProcessorHasWideLanes();
+  static const bool has = GRAPH3D_PROCESSOR_HAS("avx2");
   return has && allowed.load(std::memory_order_relaxed);
 }
 
