@@ -101,11 +101,14 @@ class EyeTriangles {
   void EachTriangle(const SurfaceGrid& grid, Cover&& cover) const {
     EachTriangle(grid, 0, Strips(grid), cover);
   }
-  // The same for the strips from firstStrip up to endStrip alone.
+  // The same for the strips from firstStrip up to endStrip alone. The loop runs in its copy for
+  // SSE4.1 where the processor allows (processor.h): cover, and whatever it calls that rounds,
+  // must be always_inline.
   template <class Cover>
   void EachTriangle(const SurfaceGrid& grid, std::size_t firstStrip, std::size_t endStrip,
                     Cover&& cover) const {
-    EachTriangle(grid, ProjectStrips(grid, firstStrip, endStrip), cover);
+    const ProjectedStrips projected = ProjectStrips(grid, firstStrip, endStrip);
+    WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE { EachTriangle(grid, projected, cover); });
   }
   // The points of a grid's strips projected once, for a pass that meets their triangles several
   // times; into blocks the next frame takes again.

@@ -144,20 +144,15 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
           if (chunk > 0 && others[chunk - 1].size() == 0)
             others[chunk - 1] = PageArray<float>(depth_.size(), 0.0f);
           float* depths = chunk == 0 ? Depths() : others[chunk - 1].data();
-          const EyeTriangles::ProjectedStrips projected =
-              triangles_.ProjectStrips(grid, first, end);
-          WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
-            triangles_.EachTriangle(
-                grid, projected,
-                [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                    const EyeTriangles::Vertex& c, EyeTriangles::Place) GRAPH3D_ALWAYS_INLINE {
-                  // Before any division: most cells of a fine mesh hold no
-                  // pixel centre.
-                  CentreBox box;
-                  if (CentresInBox(a, b, c, width_, height_, box))
-                    FillTriangle(depths, width_, box, a, b, c, [](int, int, int) {});
-                });
-          });
+          triangles_.EachTriangle(
+              grid, first, end,
+              [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                  const EyeTriangles::Vertex& c, EyeTriangles::Place) GRAPH3D_ALWAYS_INLINE {
+                // Before any division: most cells of a fine mesh hold no pixel centre.
+                CentreBox box;
+                if (CentresInBox(a, b, c, width_, height_, box))
+                  FillTriangle(depths, width_, box, a, b, c, [](int, int, int) {});
+              });
         });
   }
   // The nearest is the nearest whichever thread found it. With one thread there is nothing to

@@ -181,30 +181,24 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       others.resize(chunks - 1);
       if (depth != nullptr) otherDepths.resize(chunks - 1);
     }
-    ForEachSpreadChunk(static_cast<std::size_t>(strips), threads, minStrips,
-                       [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
-                         if (chunk > 0 && !others[chunk - 1]) {
-                           others[chunk - 1] = std::make_unique<Nearest>(nearest_.Pixels);
-                           if (depth != nullptr)
-                             otherDepths[chunk - 1] = PageArray<float>(nearest_.Pixels, 0.0f);
-                         }
-                         Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
-                         float* depths = depth == nullptr ? nullptr
-                                         : chunk == 0     ? (*depth)->Depths()
-                                                          : otherDepths[chunk - 1].data();
-                         const EyeTriangles::ProjectedStrips projected =
-                             triangles_.ProjectStrips(grid, firstStrip, endStrip);
-                         WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
-                           triangles_.EachTriangle(
-                               grid, projected,
-                               [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-                                   const EyeTriangles::Vertex& c, EyeTriangles::Place place)
-                                   GRAPH3D_ALWAYS_INLINE {
-                                     Cover(nearest, depths, a, b, c, IdOf(entry, place), 0,
-                                           height_ - 1);
-                                   });
-                         });
-                       });
+    ForEachSpreadChunk(
+        static_cast<std::size_t>(strips), threads, minStrips,
+        [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
+          if (chunk > 0 && !others[chunk - 1]) {
+            others[chunk - 1] = std::make_unique<Nearest>(nearest_.Pixels);
+            if (depth != nullptr) otherDepths[chunk - 1] = PageArray<float>(nearest_.Pixels, 0.0f);
+          }
+          Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
+          float* depths = depth == nullptr ? nullptr
+                          : chunk == 0     ? (*depth)->Depths()
+                                           : otherDepths[chunk - 1].data();
+          triangles_.EachTriangle(
+              grid, firstStrip, endStrip,
+              [&](const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
+                  const EyeTriangles::Vertex& c, EyeTriangles::Place place) GRAPH3D_ALWAYS_INLINE {
+                Cover(nearest, depths, a, b, c, IdOf(entry, place), 0, height_ - 1);
+              });
+        });
   }
   // A nearer key wins; of equal keys, the smaller id, which one thread would have met first. The
   // nearest depth is the nearest whichever thread found it.
