@@ -173,7 +173,7 @@ SurfaceDepth::SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> gri
     : triangles_(draw, grids),
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
-      depth_(static_cast<std::size_t>(width_) * height_, 0.0f) {}
+      depth_(static_cast<std::size_t>(width_) * height_) {}
 
 double SurfaceDepth::Key(TPoint3D p) const {
   const UncheckedProjection& projection = triangles_.Projection();

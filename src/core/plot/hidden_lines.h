@@ -35,7 +35,8 @@ class SurfaceDepth {
   // then the nearest of them taken: the same depth as one thread's.
   SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, int threads = 0);
 
-  // No triangle in it yet, every pixel as far as can be: for a fill to write in its own pass.
+  // No triangle in it yet and its values undefined: for a fill to clear and write in its own
+  // pass, each part of the picture just before it writes there, while that part is in the cache.
   struct Unfilled {};
   SurfaceDepth(const TDraw3D& draw, std::span<const SurfaceGrid> grids, Unfilled);
 

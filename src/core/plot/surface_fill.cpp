@@ -1,11 +1,18 @@
 #include "surface_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "double_lanes.h"
 #include "parallel_chunks.h"
 #include "processor.h"
 #include "triangle_centres.h"
@@ -63,14 +70,26 @@ template <class Point>
 }
 
 // Calls span(y, first, last) for each row of box with pixel centres inside the triangle, with
-// the run of them.
+// the run of them; or for rows top to end at once span.Rows(top, end, first, last), the runs
+// in arrays, first[k] > last[k] where row top + k has none.
 template <class Point, class Span>
 [[gnu::always_inline]] inline void RasterizeTriangle(const Point& a, const Point& b, const Point& c,
-                                                     const CentreBox& box, Span&& span) {
+                                                     const CentreBox& box, bool wide, Span&& span) {
   TriangleCentres centres;
   if (!centres.Set(a, b, c)) return;
   const int left = static_cast<int>(box.Left);
   const int right = static_cast<int>(box.Right);
+  if (wide && right - left < kLaneRowWidth) {
+    int first[kLaneRows];
+    int last[kLaneRows];
+    const int bottom = static_cast<int>(box.Bottom);
+    for (int top = static_cast<int>(box.Top); top <= bottom; top += kLaneRows) {
+      const int end = std::min(bottom, top + kLaneRows - 1);
+      centres.RunsInLanes(top, end, left, right, first, last);
+      span.Rows(top, end, first, last);
+    }
+    return;
+  }
   const bool narrow = right - left < kNarrowRow;
   if (!narrow) centres.SetCrossings();
   for (int y = static_cast<int>(box.Top); y <= static_cast<int>(box.Bottom); ++y) {
@@ -125,10 +144,7 @@ SurfaceFill::Nearest::Nearest(std::size_t pixels)
       Block(pixels * (sizeof(float) + sizeof(std::uint32_t) + sizeof(std::uint8_t))),
       Key(reinterpret_cast<float*>(Block.data())),
       Id(reinterpret_cast<std::uint32_t*>(Block.data() + pixels * sizeof(float))),
-      Entry(Block.data() + pixels * (sizeof(float) + sizeof(std::uint32_t))) {
-  std::fill_n(Key, pixels, 0.0f);
-  std::fill_n(Id, pixels, 0u);
-}
+      Entry(Block.data() + pixels * (sizeof(float) + sizeof(std::uint32_t))) {}
 
 SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids,
                          const ColourScale& scale, int threads, std::optional<SurfaceDepth>* depth)
@@ -167,6 +183,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     CoverInBands(threads, depth);
     return;
   }
+  nearest_.Clear(0, nearest_.Pixels);
+  if (depth != nullptr) std::fill_n((*depth)->Depths(), nearest_.Pixels, 0.0f);
   // What the threads beside this one found, each made and cleared by its own thread when it
   // takes its first strips; one that took none has none.
   std::vector<std::unique_ptr<Nearest>> others;
@@ -186,6 +204,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
         [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
           if (chunk > 0 && !others[chunk - 1]) {
             others[chunk - 1] = std::make_unique<Nearest>(nearest_.Pixels);
+            others[chunk - 1]->Clear(0, nearest_.Pixels);
             if (depth != nullptr) otherDepths[chunk - 1] = PageArray<float>(nearest_.Pixels, 0.0f);
           }
           Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
@@ -231,6 +250,128 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
 
 namespace {
 
+// A run of centres along a row inside a triangle: the interpolants at its first and their steps,
+// and its first pixel's place in the nearest's arrays.
+struct NearerRun {
+  double Key, KeyPerX, WeightPosition, WeightPositionPerX, Weight, WeightPerX;
+  std::uint32_t Id;
+  float* Keys;
+  std::uint32_t* Ids;
+  std::uint8_t* Entries;
+};
+
+// Keeps centre i of the run where it is nearer than what its pixel has.
+[[gnu::always_inline]] inline void KeepNearer(const NearerRun& run, int i) {
+  const float near = static_cast<float>(run.Key + run.KeyPerX * i);
+  if (near > run.Keys[i]) {
+    run.Keys[i] = near;
+    run.Ids[i] = run.Id;
+    // The height in space: z weighted by 1/w over 1/w in central projection, affine in
+    // parallel; its palette position likewise.
+    const double position =
+        (run.WeightPosition + run.WeightPositionPerX * i) / (run.Weight + run.WeightPerX * i);
+    run.Entries[i] = static_cast<std::uint8_t>(EntryAt(position));
+  }
+}
+
+// Runs at least this long take four centres at once: a coarse mesh's triangles span many
+// pixels, a fine mesh's a pixel or two, for which the call would cost more than it saves.
+constexpr int kWideRun = 8;
+
+#if defined(__clang__)
+#pragma clang diagnostic push
+#if __has_warning("-Wpsabi")
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+// KeepNearer for the runs of rows top to end (RasterizeTriangle's arrays) of a triangle with
+// interpolants `in`, four centres at once; a run's last lanes are masked off.
+GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::uint32_t id,
+                                                  int width, int top, int end, const int* first,
+                                                  const int* last, float* keys, std::uint32_t* ids,
+                                                  std::uint8_t* entries) {
+#if defined(__x86_64__)
+  using Floats4 = float __attribute__((vector_size(16)));
+  using Ints4 = std::int32_t __attribute__((vector_size(16)));
+  const Doubles4 steps = {0.0, 1.0, 2.0, 3.0};
+  const Ints4 laneSteps = {0, 1, 2, 3};
+  const Doubles4 lastEntry = Doubles4{} + (kPaletteSize - 1.0);
+  const Doubles4 middle = Doubles4{} + kPaletteSize / 2.0;
+  const Doubles4 zero = Doubles4{};
+  const __m128i idLanes = _mm_set1_epi32(static_cast<int>(id));
+  for (int y = top; y <= end; ++y) {
+    const int runFirst = first[y - top];
+    const int count = last[y - top] - runFirst + 1;
+    if (count <= 0) continue;
+    const double key = in.Key.RowStart(y, runFirst);
+    const double weightPosition = in.WeightPosition.RowStart(y, runFirst);
+    const double weight = in.Weight.RowStart(y, runFirst);
+    const std::size_t row = static_cast<std::size_t>(y) * width + runFirst;
+    for (int i = 0; i < count; i += 4) {
+      const Ints4 inRun = laneSteps + i < count;
+      const Doubles4 at = steps + static_cast<double>(i);
+      const Floats4 near = __builtin_convertvector(key + in.Key.PerX * at, Floats4);
+      const Floats4 held = reinterpret_cast<Floats4>(
+          _mm_maskload_ps(keys + row + i, reinterpret_cast<__m128i>(inRun)));
+      const Ints4 nearer = (near > held) & inRun;
+      if (_mm_movemask_ps(reinterpret_cast<__m128>(nearer)) == 0) continue;
+      _mm_maskstore_ps(keys + row + i, reinterpret_cast<__m128i>(nearer),
+                       reinterpret_cast<__m128>(near));
+      _mm_maskstore_epi32(reinterpret_cast<int*>(ids + row + i), reinterpret_cast<__m128i>(nearer),
+                          idLanes);
+      const Doubles4 position =
+          (weightPosition + in.WeightPosition.PerX * at) / (weight + in.Weight.PerX * at);
+      const Doubles4 clamped = position >= zero ? (position < lastEntry ? position : lastEntry)
+                                                : (position < zero ? zero : middle);
+      const Ints4 entry = __builtin_convertvector(clamped, Ints4);
+      std::uint8_t* place = entries + row + i;
+      if (i + 4 <= count) {
+        // The four bytes at once: each lane's low byte, kept where the lane is not nearer.
+        const __m128i lowBytes =
+            _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        const auto news = static_cast<std::uint32_t>(
+            _mm_cvtsi128_si32(_mm_shuffle_epi8(reinterpret_cast<__m128i>(entry), lowBytes)));
+        const auto keep = ~static_cast<std::uint32_t>(
+            _mm_cvtsi128_si32(_mm_shuffle_epi8(reinterpret_cast<__m128i>(nearer), lowBytes)));
+        std::uint32_t held4;
+        std::memcpy(&held4, place, sizeof held4);
+        held4 = (held4 & keep) | (news & ~keep);
+        std::memcpy(place, &held4, sizeof held4);
+      } else {
+        for (int lane = 0; lane < 4; ++lane)
+          if (nearer[lane] != 0) place[lane] = static_cast<std::uint8_t>(entry[lane]);
+      }
+    }
+  }
+#else
+  // Only x86-64 has the lanes (processor.h): elsewhere the runs one centre at a time.
+  for (int y = top; y <= end; ++y) {
+    const int runFirst = first[y - top];
+    const std::size_t row = static_cast<std::size_t>(y) * width + runFirst;
+    const NearerRun run{in.Key.RowStart(y, runFirst),
+                        in.Key.PerX,
+                        in.WeightPosition.RowStart(y, runFirst),
+                        in.WeightPosition.PerX,
+                        in.Weight.RowStart(y, runFirst),
+                        in.Weight.PerX,
+                        id,
+                        keys + row,
+                        ids + row,
+                        entries + row};
+    for (int i = 0; i <= last[y - top] - runFirst; ++i)
+      KeepNearer(run, i);
+  }
+#endif
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
 // What the first pass does along a run of centres inside a triangle: keeps each that is nearer
 // than what its pixel has.
 template <class Nearest>
@@ -238,37 +379,50 @@ class NearerSpans {
  public:
   NearerSpans(Nearest& nearest, int width, const PalettePosition& palette,
               const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-              const EyeTriangles::Vertex& c, std::uint32_t id)
-      : nearest_(nearest), width_(width), palette_(palette), a_(a), b_(b), c_(c), id_(id) {}
+              const EyeTriangles::Vertex& c, std::uint32_t id, bool wide)
+      : nearest_(nearest),
+        width_(width),
+        palette_(palette),
+        a_(a),
+        b_(b),
+        c_(c),
+        id_(id),
+        wide_(wide) {}
 
   [[gnu::always_inline]] void operator()(int y, int first, int last) {
     // Made at the first run: most triangles of a fine mesh have none.
     if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
     if (state_ == kEdgeOn) return;
-    const double key = in_.Key.RowStart(y, first);
-    const double weightPosition = in_.WeightPosition.RowStart(y, first);
-    const double weight = in_.Weight.RowStart(y, first);
-    const double keyPerX = in_.Key.PerX;
-    const double weightPositionPerX = in_.WeightPosition.PerX;
-    const double weightPerX = in_.Weight.PerX;
-    const std::uint32_t id = id_;
-    const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
-    float* keys = nearest_.Key + row;
-    std::uint32_t* ids = nearest_.Id + row;
-    std::uint8_t* entries = nearest_.Entry + row;
-    const int count = last - first + 1;
-    for (int i = 0; i < count; ++i) {
-      const float near = static_cast<float>(key + keyPerX * i);
-      if (near > keys[i]) {
-        keys[i] = near;
-        ids[i] = id;
-        // The height in space: z weighted by 1/w over 1/w in central projection, affine in
-        // parallel; its palette position likewise.
-        const double position =
-            (weightPosition + weightPositionPerX * i) / (weight + weightPerX * i);
-        entries[i] = static_cast<std::uint8_t>(EntryAt(position));
-      }
+    if (wide_ && last - first + 1 >= kWideRun) {
+      KeepNearerRowsInFourLanes(in_, id_, width_, y, y, &first, &last, nearest_.Key, nearest_.Id,
+                                nearest_.Entry);
+      return;
     }
+    const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
+    const NearerRun run{in_.Key.RowStart(y, first),
+                        in_.Key.PerX,
+                        in_.WeightPosition.RowStart(y, first),
+                        in_.WeightPosition.PerX,
+                        in_.Weight.RowStart(y, first),
+                        in_.Weight.PerX,
+                        id_,
+                        nearest_.Key + row,
+                        nearest_.Id + row,
+                        nearest_.Entry + row};
+    for (int i = 0; i < last - first + 1; ++i)
+      KeepNearer(run, i);
+  }
+
+  // The runs of rows top to end at once, in four lanes (only where the processor has AVX2).
+  [[gnu::always_inline]] void Rows(int top, int end, const int* first, const int* last) {
+    int y = top;
+    while (y <= end && first[y - top] > last[y - top])
+      ++y;
+    if (y > end) return;
+    if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
+    if (state_ == kEdgeOn) return;
+    KeepNearerRowsInFourLanes(in_, id_, width_, top, end, first, last, nearest_.Key, nearest_.Id,
+                              nearest_.Entry);
   }
 
  private:
@@ -280,6 +434,7 @@ class NearerSpans {
   const EyeTriangles::Vertex& b_;
   const EyeTriangles::Vertex& c_;
   std::uint32_t id_;
+  bool wide_;
   State state_ = kUnset;
   Interpolants in_;
 };
@@ -294,15 +449,15 @@ inline void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangl
   box.Top = std::max(box.Top, static_cast<double>(top));
   box.Bottom = std::min(box.Bottom, static_cast<double>(bottom));
   if (box.Top > box.Bottom) return;
-  NearerSpans<Nearest> spans(nearest, width_, palette_, a, b, c, id);
+  NearerSpans<Nearest> spans(nearest, width_, palette_, a, b, c, id, wideLanes_);
   if (depths == nullptr) {
-    RasterizeTriangle(a, b, c, box, spans);
+    RasterizeTriangle(a, b, c, box, wideLanes_, spans);
     return;
   }
   const auto noRows = [](int, int, int) GRAPH3D_ALWAYS_INLINE {};
   if (!WithinSharedReach(a, b, c)) {
     SurfaceDepth::FillTriangle(depths, width_, box, a, b, c, noRows);
-    RasterizeTriangle(a, b, c, box, spans);
+    RasterizeTriangle(a, b, c, box, wideLanes_, spans);
     return;
   }
   // The centres are tested only where the depth wrote, which holds every one inside.
@@ -314,7 +469,7 @@ inline void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangl
         if (edges > 0 && centres.Span(y, first, last)) spans(y, first, last);
       });
   // Edge-on for the depth's tolerance, or its depth not finite: the centres decide alone.
-  if (!wrote) RasterizeTriangle(a, b, c, box, spans);
+  if (!wrote) RasterizeTriangle(a, b, c, box, wideLanes_, spans);
 }
 
 void SurfaceFill::CoverInBands(int threads, std::optional<SurfaceDepth>* depth) {
@@ -328,6 +483,12 @@ void SurfaceFill::CoverInBands(int threads, std::optional<SurfaceDepth>* depth) 
                      [&](std::size_t, std::size_t top, std::size_t end) {
                        const double bandTop = static_cast<double>(top);
                        const double bandEnd = static_cast<double>(end);
+                       // Cleared here rather than all at once: a band's rows then stay in the
+                       // cache while its triangles are met, where a picture's worth would not.
+                       const std::size_t first = top * static_cast<std::size_t>(width_);
+                       const std::size_t past = end * static_cast<std::size_t>(width_);
+                       nearest_.Clear(first, past);
+                       if (depths != nullptr) std::fill(depths + first, depths + past, 0.0f);
                        WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
                          for (std::size_t g = 0; g < grids_.size(); ++g) {
                            const GridEntry& entry = grids_[g];
@@ -491,7 +652,48 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool 
       box.Top = std::min(box.Top, y);
       box.Bottom = std::max(box.Bottom, y);
     };
-    if (scan && lowStrip == 0 && highStrip == strips_) {
+    if (scan && lowStrip == 0 && highStrip == strips_ && !shade) {
+      // Every strip, unshaded: a headless render's one call. Row by row, with the colours in
+      // the image's byte order.
+      std::array<std::uint32_t, kPaletteSize> inImage;
+      for (int entry = 0; entry < kPaletteSize; ++entry)
+        inImage[entry] = colours[entry].Blue | colours[entry].Green << 8 |
+                         static_cast<std::uint32_t>(colours[entry].Red) << 16;
+      std::size_t at = from;
+      while (at < to) {
+        const int rowY = static_cast<int>(at / width);
+        const std::size_t rowFirst = static_cast<std::size_t>(rowY) * width;
+        const std::size_t rowEnd = std::min<std::size_t>(to, rowFirst + width);
+        std::uint8_t* line = draw.Image.ScanLine(rowY);
+        int first = -1;
+        int last = -1;
+        for (; at < rowEnd; ++at) {
+          if (ids[at] == 0) continue;
+          const int x = static_cast<int>(at - rowFirst);
+          const std::uint32_t colour = inImage[entries[at]];
+          std::uint8_t* pixel = line + 3 * static_cast<std::ptrdiff_t>(x);
+          if (out != nullptr) {
+            std::uint8_t* rgba = out + 4 * at;
+            rgba[0] = static_cast<std::uint8_t>(colour >> 16);
+            rgba[1] = static_cast<std::uint8_t>(colour >> 8);
+            rgba[2] = static_cast<std::uint8_t>(colour);
+            rgba[3] = 255;
+          }
+          if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
+          pixel[0] = static_cast<std::uint8_t>(colour);
+          pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+          pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+          if (first < 0) first = x;
+          last = x;
+        }
+        if (first >= 0) {
+          box.Left = std::min(box.Left, first);
+          box.Right = std::max(box.Right, last);
+          box.Top = std::min(box.Top, rowY);
+          box.Bottom = std::max(box.Bottom, rowY);
+        }
+      }
+    } else if (scan && lowStrip == 0 && highStrip == strips_) {
       // Every strip: a pixel's strip need not be looked up.
       for (std::size_t at = from; at < to; ++at)
         if (ids[at] != 0) paint(static_cast<std::uint32_t>(at));

@@ -10,6 +10,7 @@
 // painted twice.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,7 @@
 #include "hidden_lines.h"
 #include "page_block.h"
 #include "plot_run.h"
+#include "processor.h"
 #include "projection.h"
 
 namespace graph3d {
@@ -115,8 +117,14 @@ class SurfaceFill {
   };
 
   // What the first pass keeps per pixel, in one block: fewer pages, each a fault, than three.
+  // Undefined until cleared.
   struct Nearest {
     explicit Nearest(std::size_t pixels);
+    // No triangle at pixels [begin, end).
+    void Clear(std::size_t begin, std::size_t end) {
+      std::fill(Key + begin, Key + end, 0.0f);
+      std::fill(Id + begin, Id + end, 0u);
+    }
     Nearest(const Nearest&) = delete;
     Nearest& operator=(const Nearest&) = delete;
     std::size_t Pixels;
@@ -163,6 +171,7 @@ class SurfaceFill {
   PageArray<int> stripOfId_;  // id 0 is none
   int strips_ = 0;
   bool sorted_ = false;
+  bool wideLanes_ = WideLanes();
   std::vector<std::uint32_t> stripStarts_;  // per strip, where its pixels start in pixels_
   PageArray<std::uint32_t> pixels_;         // pixel indices, strip by strip
 };

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "processor.h"
+
 namespace graph3d {
 
 // One edge of a triangle, evaluated from its lexicographically smaller end: the two triangles
@@ -33,6 +35,11 @@ template <class Point>
 // A box's rows of at most this many centres are tested centre by centre: a fine mesh's cells
 // are a pixel or two wide.
 constexpr int kNarrowRow = 4;
+
+// A box's rows up to this many centres wide can be tested centre by centre in four lanes (see
+// TriangleCentres::RunsInLanes), rows up to this many at a call.
+constexpr int kLaneRowWidth = 32;
+constexpr int kLaneRows = 64;
 
 // A triangle's edges, for testing pixel centres. Centres on an edge belong to a top or left
 // edge's side.
@@ -119,6 +126,13 @@ class TriangleCentres {
     }
     return true;
   }
+
+  // Span for rows top to bottom (at most kLaneRows) of a box from left to right (at most
+  // kLaneRowWidth centres): every centre of each row tested by each edge, four centres at once
+  // where the processor has AVX2, the tests exactly Holds's. Row top + k's run goes to first[k]
+  // and last[k], first[k] > last[k] where it has none. Branches on the tests mispredict, and a
+  // coarse mesh's rows hold a handful of centres each.
+  void RunsInLanes(int top, int bottom, int left, int right, int* first, int* last) const;
 
  private:
   [[gnu::always_inline]] bool Inside(int x, int y) const {

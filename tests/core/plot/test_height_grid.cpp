@@ -63,6 +63,19 @@ const Panel kPanels[] = {
      {"x*y/3"}},
     {"filled, the eye inside", [](PanelTexts& t) { t.D = "1.5"; }, 160, false, false, 0.0,
      SurfaceStyle::kFilled},
+    // Coarse cells close up: long runs of centres, cut by the picture's edges.
+    {"filled, coarse cells cut by the edges",
+     [](PanelTexts& t) {
+       t.X1 = "-1", t.X2 = "1", t.Y1 = "-1", t.Y2 = "0.4";
+       t.Rov = "sin(2*x)*cos(y)";
+     },
+     12, false, false, 0.0, SurfaceStyle::kFilled},
+    {"surface, coarse cells cut by the edges",
+     [](PanelTexts& t) {
+       t.X1 = "-1.2", t.X2 = "0.8", t.Y1 = "-1.2", t.Y2 = "0.2";
+       t.Rov = "sin(2*x)*cos(y)";
+     },
+     10, false, true, 0.0, SurfaceStyle::kSurface},
     // Lines drawn together on the threads rather than curve by curve: each function's pen over
     // the one before, and curves with points that do not project.
     {"hidden lines, three functions crossing",
