@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -139,12 +140,16 @@ ZRange HeightRange(const SurfaceGrid& grid) {
   return range;
 }
 
-SurfaceFill::Nearest::Nearest(std::size_t pixels)
+SurfaceFill::Nearest::Nearest(std::size_t pixels, int width)
     : Pixels(pixels),
-      Block(pixels * (sizeof(float) + sizeof(std::uint32_t) + sizeof(std::uint8_t))),
-      Key(reinterpret_cast<float*>(Block.data())),
-      Id(reinterpret_cast<std::uint32_t*>(Block.data() + pixels * sizeof(float))),
-      Entry(Block.data() + pixels * (sizeof(float) + sizeof(std::uint32_t))) {}
+      Width(static_cast<std::size_t>(width)),
+      RowWords((Width + 63) / 64),
+      Block(pixels / std::max<std::size_t>(Width, 1) * RowWords * sizeof(std::uint64_t) +
+            pixels * (sizeof(float) + sizeof(std::uint32_t) + sizeof(std::uint8_t))),
+      Covered(reinterpret_cast<std::uint64_t*>(Block.data())),
+      Key(reinterpret_cast<float*>(Covered + pixels / std::max<std::size_t>(Width, 1) * RowWords)),
+      Id(reinterpret_cast<std::uint32_t*>(Key + pixels)),
+      Entry(reinterpret_cast<std::uint8_t*>(Id + pixels)) {}
 
 SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids,
                          const ColourScale& scale, int threads, std::optional<SurfaceDepth>* depth)
@@ -155,7 +160,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
       width_(draw.Image.Width()),
       height_(draw.Image.Height()),
       threads_(threads),
-      nearest_(static_cast<std::size_t>(width_) * height_) {
+      nearest_(static_cast<std::size_t>(width_) * height_, width_) {
   if (depth != nullptr) depth->emplace(draw, grids, SurfaceDepth::Unfilled{});
   // Ids run grid by grid, strip by strip, two per cell; 0 is none.
   std::size_t ids = 1;
@@ -183,7 +188,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     CoverInBands(threads, depth);
     return;
   }
-  nearest_.Clear(0, nearest_.Pixels);
+  nearest_.ClearRows(0, static_cast<std::size_t>(height_));
   if (depth != nullptr) std::fill_n((*depth)->Depths(), nearest_.Pixels, 0.0f);
   // What the threads beside this one found, each made and cleared by its own thread when it
   // takes its first strips; one that took none has none.
@@ -203,8 +208,8 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
         static_cast<std::size_t>(strips), threads, minStrips,
         [&](std::size_t chunk, std::size_t firstStrip, std::size_t endStrip) {
           if (chunk > 0 && !others[chunk - 1]) {
-            others[chunk - 1] = std::make_unique<Nearest>(nearest_.Pixels);
-            others[chunk - 1]->Clear(0, nearest_.Pixels);
+            others[chunk - 1] = std::make_unique<Nearest>(nearest_.Pixels, width_);
+            others[chunk - 1]->ClearRows(0, static_cast<std::size_t>(height_));
             if (depth != nullptr) otherDepths[chunk - 1] = PageArray<float>(nearest_.Pixels, 0.0f);
           }
           Nearest& nearest = chunk == 0 ? nearest_ : *others[chunk - 1];
@@ -258,6 +263,8 @@ struct NearerRun {
   float* Keys;
   std::uint32_t* Ids;
   std::uint8_t* Entries;
+  std::uint64_t* Covered;  // the row's
+  int FirstX;
 };
 
 // Keeps centre i of the run where it is nearer than what its pixel has.
@@ -271,6 +278,8 @@ struct NearerRun {
     const double position =
         (run.WeightPosition + run.WeightPositionPerX * i) / (run.Weight + run.WeightPerX * i);
     run.Entries[i] = static_cast<std::uint8_t>(EntryAt(position));
+    const int x = run.FirstX + i;
+    run.Covered[x / 64] |= std::uint64_t{1} << (x % 64);
   }
 }
 
@@ -292,7 +301,8 @@ constexpr int kWideRun = 8;
 GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::uint32_t id,
                                                   int width, int top, int end, const int* first,
                                                   const int* last, float* keys, std::uint32_t* ids,
-                                                  std::uint8_t* entries) {
+                                                  std::uint8_t* entries, std::uint64_t* covered,
+                                                  std::size_t rowWords) {
 #if defined(__x86_64__)
   using Floats4 = float __attribute__((vector_size(16)));
   using Ints4 = std::int32_t __attribute__((vector_size(16)));
@@ -317,7 +327,17 @@ GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::u
       const Floats4 held = reinterpret_cast<Floats4>(
           _mm_maskload_ps(keys + row + i, reinterpret_cast<__m128i>(inRun)));
       const Ints4 nearer = (near > held) & inRun;
-      if (_mm_movemask_ps(reinterpret_cast<__m128>(nearer)) == 0) continue;
+      const int nearerBits = _mm_movemask_ps(reinterpret_cast<__m128>(nearer));
+      if (nearerBits == 0) continue;
+      {
+        const int x = runFirst + i;
+        std::uint64_t* words = covered + y * rowWords + x / 64;
+        const int shift = x % 64;
+        words[0] |= static_cast<std::uint64_t>(nearerBits) << shift;
+        // Lanes past the word's end go to the next, which only a lane inside the row reaches.
+        if (shift > 60 && (nearerBits >> (64 - shift)) != 0)
+          words[1] |= static_cast<std::uint64_t>(nearerBits) >> (64 - shift);
+      }
       _mm_maskstore_ps(keys + row + i, reinterpret_cast<__m128i>(nearer),
                        reinterpret_cast<__m128>(near));
       _mm_maskstore_epi32(reinterpret_cast<int*>(ids + row + i), reinterpret_cast<__m128i>(nearer),
@@ -360,7 +380,9 @@ GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::u
                         id,
                         keys + row,
                         ids + row,
-                        entries + row};
+                        entries + row,
+                        covered + y * rowWords,
+                        runFirst};
     for (int i = 0; i <= last[y - top] - runFirst; ++i)
       KeepNearer(run, i);
   }
@@ -395,7 +417,7 @@ class NearerSpans {
     if (state_ == kEdgeOn) return;
     if (wide_ && last - first + 1 >= kWideRun) {
       KeepNearerRowsInFourLanes(in_, id_, width_, y, y, &first, &last, nearest_.Key, nearest_.Id,
-                                nearest_.Entry);
+                                nearest_.Entry, nearest_.Covered, nearest_.RowWords);
       return;
     }
     const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
@@ -408,7 +430,9 @@ class NearerSpans {
                         id_,
                         nearest_.Key + row,
                         nearest_.Id + row,
-                        nearest_.Entry + row};
+                        nearest_.Entry + row,
+                        nearest_.Covered + y * nearest_.RowWords,
+                        first};
     for (int i = 0; i < last - first + 1; ++i)
       KeepNearer(run, i);
   }
@@ -422,7 +446,7 @@ class NearerSpans {
     if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
     if (state_ == kEdgeOn) return;
     KeepNearerRowsInFourLanes(in_, id_, width_, top, end, first, last, nearest_.Key, nearest_.Id,
-                              nearest_.Entry);
+                              nearest_.Entry, nearest_.Covered, nearest_.RowWords);
   }
 
  private:
@@ -473,6 +497,7 @@ inline void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangl
 }
 
 void SurfaceFill::CoverInBands(int threads, std::optional<SurfaceDepth>* depth) {
+  covered_ = true;
   std::vector<EyeTriangles::ProjectedStrips> projected;
   for (const GridEntry& entry : grids_)
     projected.push_back(triangles_.ProjectStrips(*entry.Grid, 0, entry.StripFirstIds.size()));
@@ -485,10 +510,9 @@ void SurfaceFill::CoverInBands(int threads, std::optional<SurfaceDepth>* depth) 
                        const double bandEnd = static_cast<double>(end);
                        // Cleared here rather than all at once: a band's rows then stay in the
                        // cache while its triangles are met, where a picture's worth would not.
-                       const std::size_t first = top * static_cast<std::size_t>(width_);
-                       const std::size_t past = end * static_cast<std::size_t>(width_);
-                       nearest_.Clear(first, past);
-                       if (depths != nullptr) std::fill(depths + first, depths + past, 0.0f);
+                       nearest_.ClearRows(top, end);
+                       if (depths != nullptr)
+                         std::fill(depths + top * width_, depths + end * width_, 0.0f);
                        WithFastRounding([&]() GRAPH3D_ALWAYS_INLINE {
                          for (std::size_t g = 0; g < grids_.size(); ++g) {
                            const GridEntry& entry = grids_[g];
@@ -575,6 +599,70 @@ double SurfaceFill::Lighting(std::uint32_t id) const {
   return std::isfinite(cosine) ? 0.5 + 0.5 * std::fabs(cosine) : 1.0;
 }
 
+namespace {
+
+// The pixels painted: edges included, Right < 0 when none.
+struct PaintedBox {
+  int Left, Top, Right, Bottom;
+};
+
+// PaintStrips for every strip, unshaded, over pixels [from, to): a headless render's one call.
+// Row by row, the covered pixels found from their bits, the colours in the image's byte order.
+template <bool kLayer>
+PaintedBox PaintEveryStrip(const std::uint64_t* covered, std::size_t rowWords,
+                           const std::uint8_t* entries,
+                           const std::array<std::uint32_t, kPaletteSize>& inImage,
+                           ImageBuffer& image, std::size_t from, std::size_t to,
+                           std::uint8_t* layer) {
+  const auto width = static_cast<std::size_t>(image.Width());
+  PaintedBox box{image.Width(), image.Height(), -1, -1};
+  for (std::size_t y = from / width; y * width < to; ++y) {
+    const std::size_t rowFirst = y * width;
+    // The row's pixels in the range, as x from low up to high.
+    const std::size_t low = std::max(from, rowFirst) - rowFirst;
+    const std::size_t high = std::min(to, rowFirst + width) - rowFirst;
+    std::uint8_t* line = image.ScanLine(static_cast<int>(y));
+    const std::uint64_t* words = covered + y * rowWords;
+    std::size_t first = high;
+    std::size_t last = 0;
+    for (std::size_t word = low / 64; word * 64 < high; ++word) {
+      std::uint64_t bits = words[word];
+      if (word == low / 64) bits &= ~std::uint64_t{0} << (low % 64);
+      if ((word + 1) * 64 > high && high % 64 != 0) bits &= ~(~std::uint64_t{0} << (high % 64));
+      while (bits != 0) {
+        const std::size_t x = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        const std::size_t at = rowFirst + x;
+        const std::uint32_t colour = inImage[entries[at]];
+        if constexpr (kLayer) {
+          std::uint8_t* rgba = layer + 4 * at;
+          rgba[0] = static_cast<std::uint8_t>(colour >> 16);
+          rgba[1] = static_cast<std::uint8_t>(colour >> 8);
+          rgba[2] = static_cast<std::uint8_t>(colour);
+          rgba[3] = 255;
+        }
+        std::uint8_t* pixel = line + 3 * x;
+        if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255) {
+          pixel[0] = static_cast<std::uint8_t>(colour);
+          pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+          pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+          first = std::min(first, x);
+          last = x;
+        }
+      }
+    }
+    if (first < high) {
+      box.Left = std::min(box.Left, static_cast<int>(first));
+      box.Right = std::max(box.Right, static_cast<int>(last));
+      box.Top = std::min(box.Top, static_cast<int>(y));
+      box.Bottom = std::max(box.Bottom, static_cast<int>(y));
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
 void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool shade,
                               FillLayer* layer, int threads) {
   if (grid < 0 || grid >= static_cast<int>(grids_.size())) return;
@@ -652,47 +740,20 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool 
       box.Top = std::min(box.Top, y);
       box.Bottom = std::max(box.Bottom, y);
     };
-    if (scan && lowStrip == 0 && highStrip == strips_ && !shade) {
+    if (scan && lowStrip == 0 && highStrip == strips_ && !shade && covered_) {
       // Every strip, unshaded: a headless render's one call. Row by row, with the colours in
       // the image's byte order.
       std::array<std::uint32_t, kPaletteSize> inImage;
       for (int entry = 0; entry < kPaletteSize; ++entry)
         inImage[entry] = colours[entry].Blue | colours[entry].Green << 8 |
                          static_cast<std::uint32_t>(colours[entry].Red) << 16;
-      std::size_t at = from;
-      while (at < to) {
-        const int rowY = static_cast<int>(at / width);
-        const std::size_t rowFirst = static_cast<std::size_t>(rowY) * width;
-        const std::size_t rowEnd = std::min<std::size_t>(to, rowFirst + width);
-        std::uint8_t* line = draw.Image.ScanLine(rowY);
-        int first = -1;
-        int last = -1;
-        for (; at < rowEnd; ++at) {
-          if (ids[at] == 0) continue;
-          const int x = static_cast<int>(at - rowFirst);
-          const std::uint32_t colour = inImage[entries[at]];
-          std::uint8_t* pixel = line + 3 * static_cast<std::ptrdiff_t>(x);
-          if (out != nullptr) {
-            std::uint8_t* rgba = out + 4 * at;
-            rgba[0] = static_cast<std::uint8_t>(colour >> 16);
-            rgba[1] = static_cast<std::uint8_t>(colour >> 8);
-            rgba[2] = static_cast<std::uint8_t>(colour);
-            rgba[3] = 255;
-          }
-          if (pixel[0] != 255 || pixel[1] != 255 || pixel[2] != 255) continue;
-          pixel[0] = static_cast<std::uint8_t>(colour);
-          pixel[1] = static_cast<std::uint8_t>(colour >> 8);
-          pixel[2] = static_cast<std::uint8_t>(colour >> 16);
-          if (first < 0) first = x;
-          last = x;
-        }
-        if (first >= 0) {
-          box.Left = std::min(box.Left, first);
-          box.Right = std::max(box.Right, last);
-          box.Top = std::min(box.Top, rowY);
-          box.Bottom = std::max(box.Bottom, rowY);
-        }
-      }
+      const PaintedBox painted =
+          out != nullptr ? PaintEveryStrip<true>(nearest_.Covered, nearest_.RowWords, entries,
+                                                 inImage, draw.Image, from, to, out)
+                         : PaintEveryStrip<false>(nearest_.Covered, nearest_.RowWords, entries,
+                                                  inImage, draw.Image, from, to, out);
+      box = {std::min(box.Left, painted.Left), std::min(box.Top, painted.Top),
+             std::max(box.Right, painted.Right), std::max(box.Bottom, painted.Bottom)};
     } else if (scan && lowStrip == 0 && highStrip == strips_) {
       // Every strip: a pixel's strip need not be looked up.
       for (std::size_t at = from; at < to; ++at)

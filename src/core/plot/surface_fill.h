@@ -119,16 +119,22 @@ class SurfaceFill {
   // What the first pass keeps per pixel, in one block: fewer pages, each a fault, than three.
   // Undefined until cleared.
   struct Nearest {
-    explicit Nearest(std::size_t pixels);
-    // No triangle at pixels [begin, end).
-    void Clear(std::size_t begin, std::size_t end) {
-      std::fill(Key + begin, Key + end, 0.0f);
-      std::fill(Id + begin, Id + end, 0u);
+    Nearest(std::size_t pixels, int width);
+    // No triangle at the pixels of rows [top, end).
+    void ClearRows(std::size_t top, std::size_t end) {
+      std::fill(Key + top * Width, Key + end * Width, 0.0f);
+      std::fill(Id + top * Width, Id + end * Width, 0u);
+      std::fill(Covered + top * RowWords, Covered + end * RowWords, 0u);
     }
     Nearest(const Nearest&) = delete;
     Nearest& operator=(const Nearest&) = delete;
     std::size_t Pixels;
+    std::size_t Width;
+    std::size_t RowWords;  // Covered's words per row
     PageArray<std::uint8_t> Block;
+    // Bit x % 64 of word x / 64 of a row: whether Id is not 0 there. A whole picture's paint
+    // reads it rather than the ids, a thirty-second of their bytes.
+    std::uint64_t* Covered;
     float* Key;         // the nearest triangle's key, 0 where none
     std::uint32_t* Id;  // its id, 0 where none; ids grow in the run's order
     // The palette entry of the height seen there, where Id is not 0: a byte where the height
@@ -172,6 +178,9 @@ class SurfaceFill {
   int strips_ = 0;
   bool sorted_ = false;
   bool wideLanes_ = WideLanes();
+  // Whether nearest_.Covered holds every thread's pixels: the threads that split the strips
+  // keep their own, and only their ids are merged.
+  bool covered_ = false;
   std::vector<std::uint32_t> stripStarts_;  // per strip, where its pixels start in pixels_
   PageArray<std::uint32_t> pixels_;         // pixel indices, strip by strip
 };
