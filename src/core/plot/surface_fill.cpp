@@ -263,7 +263,7 @@ struct NearerRun {
   float* Keys;
   std::uint32_t* Ids;
   std::uint8_t* Entries;
-  std::uint64_t* Covered;  // the row's
+  std::uint64_t* Covered;  // the row's, or null when the bits are not kept
   int FirstX;
 };
 
@@ -278,8 +278,10 @@ struct NearerRun {
     const double position =
         (run.WeightPosition + run.WeightPositionPerX * i) / (run.Weight + run.WeightPerX * i);
     run.Entries[i] = static_cast<std::uint8_t>(EntryAt(position));
-    const int x = run.FirstX + i;
-    run.Covered[x / 64] |= std::uint64_t{1} << (x % 64);
+    if (run.Covered != nullptr) {
+      const int x = run.FirstX + i;
+      run.Covered[x / 64] |= std::uint64_t{1} << (x % 64);
+    }
   }
 }
 
@@ -297,7 +299,8 @@ constexpr int kWideRun = 8;
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 // KeepNearer for the runs of rows top to end (RasterizeTriangle's arrays) of a triangle with
-// interpolants `in`, four centres at once; a run's last lanes are masked off.
+// interpolants `in`, four centres at once; a run's last lanes are masked off. covered, when not
+// null, takes their bits.
 GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::uint32_t id,
                                                   int width, int top, int end, const int* first,
                                                   const int* last, float* keys, std::uint32_t* ids,
@@ -329,7 +332,7 @@ GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::u
       const Ints4 nearer = (near > held) & inRun;
       const int nearerBits = _mm_movemask_ps(reinterpret_cast<__m128>(nearer));
       if (nearerBits == 0) continue;
-      {
+      if (covered != nullptr) {
         const int x = runFirst + i;
         std::uint64_t* words = covered + y * rowWords + x / 64;
         const int shift = x % 64;
@@ -381,7 +384,7 @@ GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::u
                         keys + row,
                         ids + row,
                         entries + row,
-                        covered + y * rowWords,
+                        covered != nullptr ? covered + y * rowWords : nullptr,
                         runFirst};
     for (int i = 0; i <= last[y - top] - runFirst; ++i)
       KeepNearer(run, i);
@@ -401,7 +404,7 @@ class NearerSpans {
  public:
   NearerSpans(Nearest& nearest, int width, const PalettePosition& palette,
               const EyeTriangles::Vertex& a, const EyeTriangles::Vertex& b,
-              const EyeTriangles::Vertex& c, std::uint32_t id, bool wide)
+              const EyeTriangles::Vertex& c, std::uint32_t id, bool wide, bool covered)
       : nearest_(nearest),
         width_(width),
         palette_(palette),
@@ -409,7 +412,8 @@ class NearerSpans {
         b_(b),
         c_(c),
         id_(id),
-        wide_(wide) {}
+        wide_(wide),
+        covered_(covered ? nearest.Covered : nullptr) {}
 
   [[gnu::always_inline]] void operator()(int y, int first, int last) {
     // Made at the first run: most triangles of a fine mesh have none.
@@ -417,7 +421,7 @@ class NearerSpans {
     if (state_ == kEdgeOn) return;
     if (wide_ && last - first + 1 >= kWideRun) {
       KeepNearerRowsInFourLanes(in_, id_, width_, y, y, &first, &last, nearest_.Key, nearest_.Id,
-                                nearest_.Entry, nearest_.Covered, nearest_.RowWords);
+                                nearest_.Entry, covered_, nearest_.RowWords);
       return;
     }
     const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
@@ -431,7 +435,7 @@ class NearerSpans {
                         nearest_.Key + row,
                         nearest_.Id + row,
                         nearest_.Entry + row,
-                        nearest_.Covered + y * nearest_.RowWords,
+                        covered_ != nullptr ? covered_ + y * nearest_.RowWords : nullptr,
                         first};
     for (int i = 0; i < last - first + 1; ++i)
       KeepNearer(run, i);
@@ -446,7 +450,7 @@ class NearerSpans {
     if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
     if (state_ == kEdgeOn) return;
     KeepNearerRowsInFourLanes(in_, id_, width_, top, end, first, last, nearest_.Key, nearest_.Id,
-                              nearest_.Entry, nearest_.Covered, nearest_.RowWords);
+                              nearest_.Entry, covered_, nearest_.RowWords);
   }
 
  private:
@@ -459,6 +463,7 @@ class NearerSpans {
   const EyeTriangles::Vertex& c_;
   std::uint32_t id_;
   bool wide_;
+  std::uint64_t* covered_;  // null when the bits are not kept
   State state_ = kUnset;
   Interpolants in_;
 };
@@ -473,7 +478,7 @@ inline void SurfaceFill::Cover(Nearest& nearest, float* depths, const EyeTriangl
   box.Top = std::max(box.Top, static_cast<double>(top));
   box.Bottom = std::min(box.Bottom, static_cast<double>(bottom));
   if (box.Top > box.Bottom) return;
-  NearerSpans<Nearest> spans(nearest, width_, palette_, a, b, c, id, wideLanes_);
+  NearerSpans<Nearest> spans(nearest, width_, palette_, a, b, c, id, wideLanes_, covered_);
   if (depths == nullptr) {
     RasterizeTriangle(a, b, c, box, wideLanes_, spans);
     return;
@@ -607,10 +612,10 @@ struct PaintedBox {
 };
 
 // PaintStrips for every strip, unshaded, over pixels [from, to): a headless render's one call.
-// Row by row, the covered pixels found from their bits, the colours in the image's byte order.
-template <bool kLayer>
-PaintedBox PaintEveryStrip(const std::uint64_t* covered, std::size_t rowWords,
-                           const std::uint8_t* entries,
+// Row by row, the colours in the image's byte order; coverage(y, low, high, paint) calls
+// paint(x) for the covered pixels of row y from x = low up to high.
+template <bool kLayer, class Coverage>
+PaintedBox PaintEveryStrip(Coverage&& coverage, const std::uint8_t* entries,
                            const std::array<std::uint32_t, kPaletteSize>& inImage,
                            ImageBuffer& image, std::size_t from, std::size_t to,
                            std::uint8_t* layer) {
@@ -618,39 +623,30 @@ PaintedBox PaintEveryStrip(const std::uint64_t* covered, std::size_t rowWords,
   PaintedBox box{image.Width(), image.Height(), -1, -1};
   for (std::size_t y = from / width; y * width < to; ++y) {
     const std::size_t rowFirst = y * width;
-    // The row's pixels in the range, as x from low up to high.
     const std::size_t low = std::max(from, rowFirst) - rowFirst;
     const std::size_t high = std::min(to, rowFirst + width) - rowFirst;
     std::uint8_t* line = image.ScanLine(static_cast<int>(y));
-    const std::uint64_t* words = covered + y * rowWords;
     std::size_t first = high;
     std::size_t last = 0;
-    for (std::size_t word = low / 64; word * 64 < high; ++word) {
-      std::uint64_t bits = words[word];
-      if (word == low / 64) bits &= ~std::uint64_t{0} << (low % 64);
-      if ((word + 1) * 64 > high && high % 64 != 0) bits &= ~(~std::uint64_t{0} << (high % 64));
-      while (bits != 0) {
-        const std::size_t x = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-        bits &= bits - 1;
-        const std::size_t at = rowFirst + x;
-        const std::uint32_t colour = inImage[entries[at]];
-        if constexpr (kLayer) {
-          std::uint8_t* rgba = layer + 4 * at;
-          rgba[0] = static_cast<std::uint8_t>(colour >> 16);
-          rgba[1] = static_cast<std::uint8_t>(colour >> 8);
-          rgba[2] = static_cast<std::uint8_t>(colour);
-          rgba[3] = 255;
-        }
-        std::uint8_t* pixel = line + 3 * x;
-        if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255) {
-          pixel[0] = static_cast<std::uint8_t>(colour);
-          pixel[1] = static_cast<std::uint8_t>(colour >> 8);
-          pixel[2] = static_cast<std::uint8_t>(colour >> 16);
-          first = std::min(first, x);
-          last = x;
-        }
+    coverage(y, low, high, [&](std::size_t x) GRAPH3D_ALWAYS_INLINE {
+      const std::size_t at = rowFirst + x;
+      const std::uint32_t colour = inImage[entries[at]];
+      if constexpr (kLayer) {
+        std::uint8_t* rgba = layer + 4 * at;
+        rgba[0] = static_cast<std::uint8_t>(colour >> 16);
+        rgba[1] = static_cast<std::uint8_t>(colour >> 8);
+        rgba[2] = static_cast<std::uint8_t>(colour);
+        rgba[3] = 255;
       }
-    }
+      std::uint8_t* pixel = line + 3 * x;
+      if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255) {
+        pixel[0] = static_cast<std::uint8_t>(colour);
+        pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+        pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+        first = std::min(first, x);
+        last = x;
+      }
+    });
     if (first < high) {
       box.Left = std::min(box.Left, static_cast<int>(first));
       box.Right = std::max(box.Right, static_cast<int>(last));
@@ -659,6 +655,16 @@ PaintedBox PaintEveryStrip(const std::uint64_t* covered, std::size_t rowWords,
     }
   }
   return box;
+}
+
+template <class Coverage>
+PaintedBox PaintEveryStrip(Coverage&& coverage, const std::uint8_t* entries,
+                           const std::array<std::uint32_t, kPaletteSize>& inImage,
+                           ImageBuffer& image, std::size_t from, std::size_t to,
+                           std::uint8_t* layer) {
+  return layer != nullptr
+             ? PaintEveryStrip<true>(coverage, entries, inImage, image, from, to, layer)
+             : PaintEveryStrip<false>(coverage, entries, inImage, image, from, to, layer);
 }
 
 }  // namespace
@@ -740,18 +746,33 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool 
       box.Top = std::min(box.Top, y);
       box.Bottom = std::max(box.Bottom, y);
     };
-    if (scan && lowStrip == 0 && highStrip == strips_ && !shade && covered_) {
-      // Every strip, unshaded: a headless render's one call. Row by row, with the colours in
-      // the image's byte order.
+    if (scan && lowStrip == 0 && highStrip == strips_ && !shade) {
+      // Every strip, unshaded: a headless render's one call.
       std::array<std::uint32_t, kPaletteSize> inImage;
       for (int entry = 0; entry < kPaletteSize; ++entry)
         inImage[entry] = colours[entry].Blue | colours[entry].Green << 8 |
                          static_cast<std::uint32_t>(colours[entry].Red) << 16;
+      // The covered pixels from their bits where the pass kept them, else from their ids.
+      const auto fromBits = [&](std::size_t y, std::size_t low, std::size_t high,
+                                auto&& paint) GRAPH3D_ALWAYS_INLINE {
+        const std::uint64_t* words = nearest_.Covered + y * nearest_.RowWords;
+        for (std::size_t word = low / 64; word * 64 < high; ++word) {
+          std::uint64_t bits = words[word];
+          if (word == low / 64) bits &= ~std::uint64_t{0} << (low % 64);
+          if ((word + 1) * 64 > high && high % 64 != 0) bits &= ~(~std::uint64_t{0} << (high % 64));
+          for (; bits != 0; bits &= bits - 1)
+            paint(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+      };
+      const auto fromIds = [&](std::size_t y, std::size_t low, std::size_t high,
+                               auto&& paint) GRAPH3D_ALWAYS_INLINE {
+        const std::uint32_t* row = ids + y * static_cast<std::size_t>(width_);
+        for (std::size_t x = low; x < high; ++x)
+          if (row[x] != 0) paint(x);
+      };
       const PaintedBox painted =
-          out != nullptr ? PaintEveryStrip<true>(nearest_.Covered, nearest_.RowWords, entries,
-                                                 inImage, draw.Image, from, to, out)
-                         : PaintEveryStrip<false>(nearest_.Covered, nearest_.RowWords, entries,
-                                                  inImage, draw.Image, from, to, out);
+          covered_ ? PaintEveryStrip(fromBits, entries, inImage, draw.Image, from, to, out)
+                   : PaintEveryStrip(fromIds, entries, inImage, draw.Image, from, to, out);
       box = {std::min(box.Left, painted.Left), std::min(box.Top, painted.Top),
              std::max(box.Right, painted.Right), std::max(box.Bottom, painted.Bottom)};
     } else if (scan && lowStrip == 0 && highStrip == strips_) {
