@@ -17,16 +17,7 @@ using Doubles = double __attribute__((vector_size(16)));
 using Doubles4 = double __attribute__((vector_size(32)));
 
 // Always inlined, so that four lanes stay in the registers of a copy compiled for AVX2: no call
-// passes them, and the compilers' note on how one would is beside the point.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#if __has_warning("-Wpsabi")
-#pragma clang diagnostic ignored "-Wpsabi"
-#endif
-#elif defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+// passes them.
 // The lanes of the points from `first` on, `count` of them: where fewer are left, the last point
 // fills the rest.
 template <class Lanes, class Point, class Coordinate>
@@ -45,10 +36,5 @@ template <class Lanes>
   return reinterpret_cast<Lanes>(reinterpret_cast<Mask>(x) &
                                  std::numeric_limits<std::int64_t>::max());
 }
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#elif defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 }  // namespace graph3d

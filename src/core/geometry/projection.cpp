@@ -9,16 +9,6 @@
 #include "float_fault.h"
 #include "processor.h"
 
-// Four lanes only ever pass between the inlined lane helpers (double_lanes.h), never through a
-// call; the lane loops are instantiated at the end of this file.
-#if defined(__clang__)
-#if __has_warning("-Wpsabi")
-#pragma clang diagnostic ignored "-Wpsabi"
-#endif
-#elif defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace graph3d {
 namespace {
 

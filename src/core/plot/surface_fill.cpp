@@ -285,19 +285,33 @@ struct NearerRun {
   }
 }
 
+// KeepNearer for the centres first to last of row y of a triangle with interpolants `in`, in
+// arrays `width` pixels wide.
+[[gnu::always_inline]] inline void KeepNearerRow(const Interpolants& in, std::uint32_t id,
+                                                 int width, int y, int first, int last, float* keys,
+                                                 std::uint32_t* ids, std::uint8_t* entries,
+                                                 std::uint64_t* covered, std::size_t rowWords) {
+  const std::size_t row = static_cast<std::size_t>(y) * width + first;
+  const NearerRun run{in.Key.RowStart(y, first),
+                      in.Key.PerX,
+                      in.WeightPosition.RowStart(y, first),
+                      in.WeightPosition.PerX,
+                      in.Weight.RowStart(y, first),
+                      in.Weight.PerX,
+                      id,
+                      keys + row,
+                      ids + row,
+                      entries + row,
+                      covered != nullptr ? covered + y * rowWords : nullptr,
+                      first};
+  for (int i = 0; i <= last - first; ++i)
+    KeepNearer(run, i);
+}
+
 // Runs at least this long take four centres at once: a coarse mesh's triangles span many
 // pixels, a fine mesh's a pixel or two, for which the call would cost more than it saves.
 constexpr int kWideRun = 8;
 
-#if defined(__clang__)
-#pragma clang diagnostic push
-#if __has_warning("-Wpsabi")
-#pragma clang diagnostic ignored "-Wpsabi"
-#endif
-#elif defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 // KeepNearer for the runs of rows top to end (RasterizeTriangle's arrays) of a triangle with
 // interpolants `in`, four centres at once; a run's last lanes are masked off. covered, when not
 // null, takes their bits.
@@ -371,31 +385,11 @@ GRAPH3D_WIDE_LANES void KeepNearerRowsInFourLanes(const Interpolants& in, std::u
   }
 #else
   // Only x86-64 has the lanes (processor.h): elsewhere the runs one centre at a time.
-  for (int y = top; y <= end; ++y) {
-    const int runFirst = first[y - top];
-    const std::size_t row = static_cast<std::size_t>(y) * width + runFirst;
-    const NearerRun run{in.Key.RowStart(y, runFirst),
-                        in.Key.PerX,
-                        in.WeightPosition.RowStart(y, runFirst),
-                        in.WeightPosition.PerX,
-                        in.Weight.RowStart(y, runFirst),
-                        in.Weight.PerX,
-                        id,
-                        keys + row,
-                        ids + row,
-                        entries + row,
-                        covered != nullptr ? covered + y * rowWords : nullptr,
-                        runFirst};
-    for (int i = 0; i <= last[y - top] - runFirst; ++i)
-      KeepNearer(run, i);
-  }
+  for (int y = top; y <= end; ++y)
+    KeepNearerRow(in, id, width, y, first[y - top], last[y - top], keys, ids, entries, covered,
+                  rowWords);
 #endif
 }
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#elif defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 // What the first pass does along a run of centres inside a triangle: keeps each that is nearer
 // than what its pixel has.
@@ -424,21 +418,8 @@ class NearerSpans {
                                 nearest_.Entry, covered_, nearest_.RowWords);
       return;
     }
-    const std::size_t row = static_cast<std::size_t>(y) * width_ + first;
-    const NearerRun run{in_.Key.RowStart(y, first),
-                        in_.Key.PerX,
-                        in_.WeightPosition.RowStart(y, first),
-                        in_.WeightPosition.PerX,
-                        in_.Weight.RowStart(y, first),
-                        in_.Weight.PerX,
-                        id_,
-                        nearest_.Key + row,
-                        nearest_.Id + row,
-                        nearest_.Entry + row,
-                        covered_ != nullptr ? covered_ + y * nearest_.RowWords : nullptr,
-                        first};
-    for (int i = 0; i < last - first + 1; ++i)
-      KeepNearer(run, i);
+    KeepNearerRow(in_, id_, width_, y, first, last, nearest_.Key, nearest_.Id, nearest_.Entry,
+                  covered_, nearest_.RowWords);
   }
 
   // The runs of rows top to end at once, in four lanes (only where the processor has AVX2).

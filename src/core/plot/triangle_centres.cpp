@@ -7,15 +7,6 @@
 
 namespace graph3d {
 
-#if defined(__clang__)
-#pragma clang diagnostic push
-#if __has_warning("-Wpsabi")
-#pragma clang diagnostic ignored "-Wpsabi"
-#endif
-#elif defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 GRAPH3D_WIDE_LANES void TriangleCentres::RunsInLanes(int top, int bottom, int left, int right,
                                                      int* first, int* last) const {
   using Mask4 = decltype(Doubles4{} < Doubles4{});
@@ -62,10 +53,5 @@ GRAPH3D_WIDE_LANES void TriangleCentres::RunsInLanes(int top, int bottom, int le
     }
   }
 }
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#elif defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 }  // namespace graph3d
