@@ -144,10 +144,11 @@ SurfaceFill::Nearest::Nearest(std::size_t pixels, int width)
     : Pixels(pixels),
       Width(static_cast<std::size_t>(width)),
       RowWords((Width + 63) / 64),
-      Block(pixels / std::max<std::size_t>(Width, 1) * RowWords * sizeof(std::uint64_t) +
+      Words(pixels / std::max<std::size_t>(Width, 1) * RowWords),
+      Block(Words * sizeof(std::uint64_t) +
             pixels * (sizeof(float) + sizeof(std::uint32_t) + sizeof(std::uint8_t))),
       Covered(reinterpret_cast<std::uint64_t*>(Block.data())),
-      Key(reinterpret_cast<float*>(Covered + pixels / std::max<std::size_t>(Width, 1) * RowWords)),
+      Key(reinterpret_cast<float*>(Covered + Words)),
       Id(reinterpret_cast<std::uint32_t*>(Key + pixels)),
       Entry(reinterpret_cast<std::uint8_t*>(Id + pixels)) {}
 
@@ -410,9 +411,7 @@ class NearerSpans {
         covered_(covered ? nearest.Covered : nullptr) {}
 
   [[gnu::always_inline]] void operator()(int y, int first, int last) {
-    // Made at the first run: most triangles of a fine mesh have none.
-    if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
-    if (state_ == kEdgeOn) return;
+    if (!Interpolated()) return;
     if (wide_ && last - first + 1 >= kWideRun) {
       KeepNearerRowsInFourLanes(in_, id_, width_, y, y, &first, &last, nearest_.Key, nearest_.Id,
                                 nearest_.Entry, covered_, nearest_.RowWords);
@@ -427,15 +426,19 @@ class NearerSpans {
     int y = top;
     while (y <= end && first[y - top] > last[y - top])
       ++y;
-    if (y > end) return;
-    if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
-    if (state_ == kEdgeOn) return;
+    if (y > end || !Interpolated()) return;
     KeepNearerRowsInFourLanes(in_, id_, width_, top, end, first, last, nearest_.Key, nearest_.Id,
                               nearest_.Entry, covered_, nearest_.RowWords);
   }
 
  private:
   enum State { kUnset, kSet, kEdgeOn };
+  // Whether the interpolants are there, made at the first run: most triangles of a fine mesh
+  // have none. False for a triangle edge-on.
+  [[gnu::always_inline]] bool Interpolated() {
+    if (state_ == kUnset) state_ = MakeInterpolants(a_, b_, c_, palette_, in_) ? kSet : kEdgeOn;
+    return state_ == kSet;
+  }
   Nearest& nearest_;
   int width_;
   const PalettePosition& palette_;
@@ -669,20 +672,17 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool 
   const PaletteTable& colours = PaletteColours(scale_.Colours);
   const int lowStrip = entry.FirstStrip + first;
   const int highStrip = entry.FirstStrip + end;
-  struct Changed {
-    int Left, Top, Right, Bottom;
-  };
   const std::size_t count =
       scan ? nearest_.Pixels : stripStarts_[highStrip] - stripStarts_[lowStrip];
   const std::size_t minChunk = scan ? kPixelsPerThread : kPaintedPixelsPerThread;
-  std::vector<Changed> changed(ChunkCount(count, threads, minChunk),
-                               Changed{width_, height_, -1, -1});
+  std::vector<PaintedBox> changed(ChunkCount(count, threads, minChunk),
+                                  PaintedBox{width_, height_, -1, -1});
   ForEachChunk(count, threads, minChunk, [&](std::size_t chunk, std::size_t from, std::size_t to) {
     // Copied out: every pixel written could alias what is read through a reference.
     const std::uint8_t* entries = nearest_.Entry;
     const std::uint32_t* ids = nearest_.Id;
     std::uint8_t* out = layer != nullptr ? layer->Rgba.data() : nullptr;
-    Changed box{width_, height_, -1, -1};
+    PaintedBox box{width_, height_, -1, -1};
     // The pixels come in image order, strip by strip: the row changes only now and then.
     const auto width = static_cast<std::uint32_t>(width_);
     int y = -1;
@@ -775,7 +775,7 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool 
     }
     changed[chunk] = box;
   });
-  for (const Changed& box : changed)
+  for (const PaintedBox& box : changed)
     if (box.Right >= 0) draw.Image.MarkChanged(box.Left, box.Top, box.Right, box.Bottom);
 }
 

@@ -131,6 +131,7 @@ class SurfaceFill {
     std::size_t Pixels;
     std::size_t Width;
     std::size_t RowWords;  // Covered's words per row
+    std::size_t Words;     // Covered's words
     PageArray<std::uint8_t> Block;
     // Bit x % 64 of word x / 64 of a row: whether Id is not 0 there. A whole picture's paint
     // reads it rather than the ids, a thirty-second of their bytes.
