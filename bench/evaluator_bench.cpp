@@ -66,16 +66,22 @@ std::vector<GridPoint> CaseGrid(const FunctionCase& c) {
   return SquareGrid(c.x1, c.x2, c.y1, c.y2);
 }
 
+// As the run evaluates point by point: the program made ready once.
 struct Ours {
   TDraw3D draw;
   TPostfixProgram program;
+  PostfixCode code;
   std::string error;
+  int failedItem = -1;
 
-  explicit Ours(const char* text) { BuildPostfix(draw, text, error, program); }
+  explicit Ours(const char* text) {
+    BuildPostfix(draw, text, error, program);
+    code = PostfixCode(program);
+  }
   double operator()(double x, double y) {
     draw.VarX = x;
     draw.VarY = y;
-    return EvaluatePostfix(draw, program, error);
+    return code.Evaluate(draw, error, failedItem);
   }
 };
 

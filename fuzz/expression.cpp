@@ -6,7 +6,8 @@
 // operator after them, squares as one product); the walk shares its arithmetic (the same
 // library functions, IntPower, Factorial) but none of its shortcuts, so a difference is a
 // shortcut that changed a result, an error text or a fault.
-// The evaluation of all the points in one call is compared with the evaluations one by one.
+// The evaluation of all the points in one call is compared with the evaluations one by one, and
+// so is the program made ready (PostfixCode), with the processor's copies and without.
 //
 // An input that starts with a zero byte is no text but a program as it is handed to the
 // evaluator, item by item: any op byte, and after a '$' a byte choosing its value. It may lack
@@ -25,6 +26,7 @@
 #include "draw_state.h"
 #include "float_fault.h"
 #include "fuzz_check.h"
+#include "processor.h"
 
 using namespace graph3d;
 using graph3d::fuzz::IsConversionError;
@@ -298,6 +300,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (compiled && !raw) CheckProgramShape(program);
   const TPostfixProgram before = program;
+  AllowProcessorCopies(false);
+  const PostfixCode plainCode(program);
+  AllowProcessorCopies(true);
+  const PostfixCode codes[] = {PostfixCode(program), plainCode};
 
   Outcome outcomes[std::size(kPoints)];
   for (std::size_t at = 0; at < std::size(kPoints); ++at) {
@@ -316,6 +322,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       outcome.kind = Outcome::kFault;
       outcome.fault = fault.Kind();
       errorText.clear();  // the run is abandoned; the next one starts afresh
+    }
+    for (const PostfixCode& code : codes) {
+      Outcome made;
+      std::string madeError = handedIn;
+      try {
+        made.value = code.Evaluate(*draw, madeError, made.failedItem);
+        if (!madeError.empty()) made.kind = Outcome::kError;
+      } catch (const FloatFault& fault) {
+        made.kind = Outcome::kFault;
+        made.fault = fault.Kind();
+      }
+      FUZZ_CHECK(made.kind == outcome.kind);
+      if (made.kind == Outcome::kError) FUZZ_CHECK(madeError == outcome.errorText);
+      if (made.kind == Outcome::kFault) FUZZ_CHECK(made.fault == outcome.fault);
+      if (made.kind != Outcome::kFault) FUZZ_CHECK(made.failedItem == outcome.failedItem);
+      FUZZ_CHECK(std::memcmp(&made.value, &outcome.value, sizeof(double)) == 0);
     }
     if (!compiled) {
       // A conversion error comes back from every evaluation untouched.

@@ -26,6 +26,11 @@ bool WideLanes() {
   return has && allowed.load(std::memory_order_relaxed);
 }
 
+bool FusedMultiplyAdd() {
+  static const bool has = GRAPH3D_PROCESSOR_HAS("fma");
+  return has && allowed.load(std::memory_order_relaxed);
+}
+
 void AllowProcessorCopies(bool allow) {
   allowed.store(allow, std::memory_order_relaxed);
 }

@@ -19,13 +19,24 @@ namespace graph3d {
 #define GRAPH3D_WIDE_LANES
 #endif
 
+// The expression walk divides in double where a fused multiply-add's exact remainder shows the
+// long double would give the same quotient.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GRAPH3D_FUSED_MULTIPLY_ADD __attribute__((target("fma")))
+#else
+#define GRAPH3D_FUSED_MULTIPLY_ADD
+#endif
+
 // Whether WithFastRounding takes its SSE4.1 copy: the processor has SSE4.1 and the copies have
 // not been turned off.
 bool FastRounding();
 // Whether the projections take their AVX2 copies: the processor has AVX2 and the copies have
 // not been turned off.
 bool WideLanes();
-// Turns the copies for SSE4.1 and AVX2 off (or on again, where the processor allows), so that
+// Whether the expression walk takes its copy with fused multiply-adds: the processor has them
+// and the copies have not been turned off.
+bool FusedMultiplyAdd();
+// Turns the copies for SSE4.1, AVX2 and FMA off (or on again, where the processor allows), so that
 // the tests can compare; either way the pictures are the same.
 void AllowProcessorCopies(bool allow);
 

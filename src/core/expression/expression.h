@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,45 @@ double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std:
 // (kProgramSize when a program without an end marker ran out), or -1 when none did.
 double EvaluatePostfix(const TDraw3D& draw, const TPostfixProgram& program, std::string& errorText,
                        int& failedItem);
+
+// A converted program made ready, once, for evaluation at one point after another: at every
+// point exactly what EvaluatePostfix gives (value, error text, failed item, fault). Constant
+// parts are computed once, a number or variable is handed straight to the operator that takes
+// it, and each step's work is chosen once instead of at every point. A program that could fail
+// for want of operands is kept as it is and walked as EvaluatePostfix walks it.
+class PostfixCode {
+ public:
+  PostfixCode();  // a program with no value
+  explicit PostfixCode(const TPostfixProgram& program);
+
+  double Evaluate(const TDraw3D& draw, std::string& errorText, int& failedItem) const {
+    return evaluate_(*this, draw, errorText, failedItem);
+  }
+
+  // What a step does; the names are in the source.
+  enum class Code : std::uint8_t;
+  // A push a step does before its own work: the push of the step before it, taken in.
+  enum class Load : std::uint8_t { kNothing, kNumber, kVariable };
+  struct Step {
+    Code Work{};
+    std::uint8_t Item = 0;  // the item whose error the step reports
+    Load First = Load::kNothing;
+    double Value = 0.0;
+    double TDraw3D::*Variable = nullptr;
+    double Loaded = 0.0;
+    double TDraw3D::*LoadedVariable = nullptr;
+  };
+
+  // The steps, for tests; empty when the program is walked as it is.
+  const std::vector<Step>& Steps() const { return steps_; }
+
+ private:
+  std::vector<Step> steps_;
+  std::shared_ptr<const TPostfixProgram> walked_;
+  // The walk of the steps or of the program, chosen once: the steps' copy with fused
+  // multiply-adds where the processor has them.
+  double (*evaluate_)(const PostfixCode&, const TDraw3D&, std::string&, int&) = nullptr;
+};
 
 // Points at which a program is evaluated together: point i is (Xs[i * XStride], Ys[i * YStride]);
 // a stride of 0 gives every point the same coordinate.

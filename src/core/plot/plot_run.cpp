@@ -50,6 +50,7 @@ struct CompiledFunction {
   int Number = 0;
   RgbColour Pen;
   TPostfixProgram Program;
+  PostfixCode Code;  // the program, for evaluation point by point
   std::unique_ptr<TPostfixPlaces> Places = std::make_unique<TPostfixPlaces>();
   ErrorPlace ConversionError;
   // What compiling handed back: the error text its first evaluation reports, or a fault that
@@ -74,6 +75,7 @@ std::vector<CompiledFunction> CompileFunctions(const TDraw3D& draw, const std::s
     try {
       BuildPostfix(draw, function.Text, function.CompileError, function.Program, *function.Places,
                    function.ConversionError);
+      function.Code = PostfixCode(function.Program);
     } catch (const FloatFault& fault) {
       if (i == 0) throw;
       function.CompileFault = fault.Kind();
@@ -301,7 +303,7 @@ int WholeCurveKnown(const KnownHeights& known, bool sameVariables, const TDraw3D
 // the same value and would be most of what a frame costs. On an error, draw's variables are
 // still those of the failing point.
 template <class OnCurve, class AfterCurve>
-FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& program,
+FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const PostfixCode& code,
                      std::string& errorText, int& failedItem, const Family& family,
                      const KnownHeights& known, ZRange* evaluated, OnCurve&& onCurve,
                      AfterCurve&& afterCurve) {
@@ -329,8 +331,7 @@ FamilyEnd WalkFamily(TDraw3D& draw, PlotBounds& bounds, const TPostfixProgram& p
         const Lookup lookup =
             KnownHeight(known, sameVariables, draw, family.Across ? count : curves,
                         family.Across ? curves : count, point.Z, errorText, failedItem);
-        if (lookup == Lookup::kUnknown)
-          point.Z = EvaluatePostfix(draw, program, errorText, failedItem);
+        if (lookup == Lookup::kUnknown) point.Z = code.Evaluate(draw, errorText, failedItem);
         // The curve in progress is dropped; the completed ones stay on the image.
         if (lookup == Lookup::kError || !errorText.empty()) return FamilyEnd::kError;
         if (evaluated != nullptr) evaluated->Add(point.Z);
@@ -367,7 +368,7 @@ bool DrawFamily(TDraw3D& draw, PlotBounds& bounds, PlotHost& host, const PlotOpt
   FamilyEnd end = FamilyEnd::kCompleted;
   try {
     end = WalkFamily(
-        draw, bounds, function.Program, errorText, failedItem, family, drawing.Known,
+        draw, bounds, function.Code, errorText, failedItem, family, drawing.Known,
         options.Axes ? &evaluated : nullptr,
         [&](int count) {
           // A nested run, started between curves, leaves its own last pen behind.
@@ -437,7 +438,7 @@ SurfaceGrid CollectSurface(TDraw3D& draw, PlotBounds& bounds, const CompiledFunc
   draw.VarX = bounds.BoundX1;
   try {
     ended = WalkFamily(
-                draw, bounds, function.Program, errorText, failedItem, kCurvesOfConstantX,
+                draw, bounds, function.Code, errorText, failedItem, kCurvesOfConstantX,
                 KnownHeights{.Grid = heights}, nullptr,
                 [&](int count) { grid.AddCurve(draw.Curve, count); },
                 [&] { return host.ProcessMessagesWhilePreparing(); }) == FamilyEnd::kEnded;
