@@ -323,9 +323,9 @@ class Converter {
 
 // The exponent bits of a double.
 constexpr std::uint64_t kExponentBits = 0x7ff0000000000000u;
-// Operands and results from 2^-968 up keep the exact error of a product and the remainder of a
-// quotient exact; up to 2^1023 they stay clear of the overflow threshold.
-constexpr std::uint64_t kLowestChecked = 0x0370000000000000u;   // 2^-968
+// Products, dividends and quotients from 2^-900 up keep a product's exact error and a quotient's
+// remainder exact; up to 2^1023 they stay clear of the overflow threshold.
+constexpr std::uint64_t kLowestChecked = 0x07b0000000000000u;   // 2^-900
 constexpr std::uint64_t kHighestChecked = 0x7fe0000000000000u;  // 2^1023
 
 // The lowest power of two of x's binade, or -1 outside the checked range.
@@ -374,6 +374,24 @@ template <bool kFused>
   return postfix::Binary<'*'>(x, y);
 }
 
+// Two normal doubles whose exponents lie at most this far apart have an exact sum of at most 64
+// bits: the long double holds it exactly, and its one rounding to double is the double sum's.
+constexpr std::int64_t kExactSumSpread = std::int64_t{10} << 52;
+
+// x + y or x - y as the long double gives it: in double where the sum is exact in long double.
+template <std::uint8_t kOp>
+[[gnu::always_inline]] inline const char* AddOrSubtract(double& x, double y) {
+  const std::int64_t xExponent = std::bit_cast<std::int64_t>(x) & kExponentBits;
+  const std::int64_t yExponent = std::bit_cast<std::int64_t>(y) & kExponentBits;
+  if (static_cast<std::uint64_t>(xExponent - yExponent + kExactSumSpread) <=
+          static_cast<std::uint64_t>(2 * kExactSumSpread) &&
+      xExponent != 0 && yExponent != 0) [[likely]] {
+    x = CheckedValue(kOp == '+' ? x + y : x - y);
+    return nullptr;
+  }
+  return postfix::Binary<kOp>(x, y);
+}
+
 // Null on success, otherwise the error text and the step it arose at. The stack holds the
 // values under the top one, which stays in a register; the first push stores the empty top,
 // which nothing reads.
@@ -399,11 +417,11 @@ template <bool kFused>
         top = CheckedValue(draw.*step->Variable);
         continue;
       case Code::kAdd:
-        error = postfix::Binary<'+'>(*--under, top);
+        error = AddOrSubtract<'+'>(*--under, top);
         top = *under;
         break;
       case Code::kSubtract:
-        error = postfix::Binary<'-'>(*--under, top);
+        error = AddOrSubtract<'-'>(*--under, top);
         top = *under;
         break;
       case Code::kMultiply:
@@ -419,10 +437,10 @@ template <bool kFused>
         top = *under;
         break;
       case Code::kAddNumber:
-        error = postfix::Binary<'+'>(top, step->Value);
+        error = AddOrSubtract<'+'>(top, step->Value);
         break;
       case Code::kSubtractNumber:
-        error = postfix::Binary<'-'>(top, step->Value);
+        error = AddOrSubtract<'-'>(top, step->Value);
         break;
       case Code::kMultiplyNumber:
         error = Multiply<kFused>(top, step->Value);
@@ -440,10 +458,10 @@ template <bool kFused>
         top = WholePower(static_cast<std::int32_t>(step->Value), top);
         continue;
       case Code::kAddVariable:
-        error = postfix::Binary<'+'>(top, CheckedValue(draw.*step->Variable));
+        error = AddOrSubtract<'+'>(top, CheckedValue(draw.*step->Variable));
         break;
       case Code::kSubtractVariable:
-        error = postfix::Binary<'-'>(top, CheckedValue(draw.*step->Variable));
+        error = AddOrSubtract<'-'>(top, CheckedValue(draw.*step->Variable));
         break;
       case Code::kMultiplyVariable:
         error = Multiply<kFused>(top, CheckedValue(draw.*step->Variable));
@@ -496,6 +514,8 @@ template <bool kFused>
       case Code::kEnd:
         result = top;
         return nullptr;
+      default:
+        __builtin_unreachable();  // the conversion makes no other step
     }
     if (error != nullptr) [[unlikely]] {
       failed = step;

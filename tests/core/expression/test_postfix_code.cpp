@@ -220,7 +220,7 @@ TEST(PostfixCode, FoldsConstantsAndJoinsOperands) {
   }
 }
 
-// Where rounding to 64 bits and then to a double differs from rounding once, the products and
+// Where rounding to 64 bits and then to a double differs from rounding once, sums, products and
 // quotients still come out as the long double's. Random operands meet such a case about once
 // in two thousand: the test first makes sure it has met enough of them.
 TEST(PostfixCode, RoundsTwiceWhereTheLongDoubleDoes) {
@@ -232,11 +232,15 @@ TEST(PostfixCode, RoundsTwiceWhereTheLongDoubleDoes) {
   const TPostfixProgram quotient = Converted("x/y", draw);
   const TPostfixProgram product = Converted("x*y", draw);
   const TPostfixProgram square = Converted("x^2", draw);
+  const TPostfixProgram sum = Converted("x+y", draw);
+  const TPostfixProgram difference = Converted("x-y", draw);
   AllowProcessorCopies(true);
   const PostfixCode quotientCode(quotient);
   const PostfixCode productCode(product);
   const PostfixCode squareCode(square);
-  int twice[3] = {0, 0, 0};
+  const PostfixCode sumCode(sum);
+  const PostfixCode differenceCode(difference);
+  int twice[5] = {0, 0, 0, 0, 0};
   for (int i = 0; i < 200000; ++i) {
     const double x = operand();
     const double y = operand();
@@ -248,10 +252,12 @@ TEST(PostfixCode, RoundsTwiceWhereTheLongDoubleDoes) {
         {quotientCode, static_cast<long double>(x) / y, x / y},
         {productCode, static_cast<long double>(x) * y, x * y},
         {squareCode, static_cast<long double>(x) * x, x * x},
+        {sumCode, static_cast<long double>(x) + y, x + y},
+        {differenceCode, static_cast<long double>(x) - y, x - y},
     };
     draw.VarX = x;
     draw.VarY = y;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 5; ++k) {
       const double stored = static_cast<double>(cases[k].exact);
       if (stored != cases[k].once) ++twice[k];
       std::string error;
@@ -262,6 +268,26 @@ TEST(PostfixCode, RoundsTwiceWhereTheLongDoubleDoes) {
   }
   for (const int count : twice)
     EXPECT_GT(count, 20);
+}
+
+// Sums of operands 11 and 12 binades apart that carry into the next binade, the closest to
+// exact that need more than 64 bits: the long double rounds them twice.
+TEST(PostfixCode, RoundsSumsTwiceJustBeyondTheExactOnes) {
+  std::mt19937_64 random(18122026);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  TDraw3D draw;
+  const PostfixCode sum(Converted("x+y", draw));
+  int twice = 0;
+  for (int i = 0; i < 200000; ++i) {
+    draw.VarX = 2.0 - std::ldexp(mantissa(random), -12);
+    draw.VarY = std::ldexp(mantissa(random), -11 - i % 2);
+    const double stored = static_cast<double>(static_cast<long double>(draw.VarX) + draw.VarY);
+    if (stored != draw.VarX + draw.VarY) ++twice;
+    std::string error;
+    int failedItem;
+    ASSERT_EQ(sum.Evaluate(draw, error, failedItem), stored) << draw.VarX << " + " << draw.VarY;
+  }
+  EXPECT_GT(twice, 40);
 }
 
 }  // namespace
