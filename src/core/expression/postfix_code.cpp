@@ -376,16 +376,16 @@ template <bool kFused>
 
 // Two normal doubles whose exponents lie at most this far apart have an exact sum of at most 64
 // bits: the long double holds it exactly, and its one rounding to double is the double sum's.
-constexpr std::int64_t kExactSumSpread = std::int64_t{10} << 52;
+constexpr std::uint64_t kExactSumSpread = std::uint64_t{10} << 52;
 
 // x + y or x - y as the long double gives it: in double where the sum is exact in long double.
 template <std::uint8_t kOp>
 [[gnu::always_inline]] inline const char* AddOrSubtract(double& x, double y) {
-  const std::int64_t xExponent = std::bit_cast<std::int64_t>(x) & kExponentBits;
-  const std::int64_t yExponent = std::bit_cast<std::int64_t>(y) & kExponentBits;
-  if (static_cast<std::uint64_t>(xExponent - yExponent + kExactSumSpread) <=
-          static_cast<std::uint64_t>(2 * kExactSumSpread) &&
-      xExponent != 0 && yExponent != 0) [[likely]] {
+  // Unsigned: the difference wraps, and only differences within the spread land in range.
+  const std::uint64_t xExponent = std::bit_cast<std::uint64_t>(x) & kExponentBits;
+  const std::uint64_t yExponent = std::bit_cast<std::uint64_t>(y) & kExponentBits;
+  if (xExponent - yExponent + kExactSumSpread <= 2 * kExactSumSpread && xExponent != 0 &&
+      yExponent != 0) [[likely]] {
     x = CheckedValue(kOp == '+' ? x + y : x - y);
     return nullptr;
   }
