@@ -19,8 +19,8 @@ namespace graph3d {
 #define GRAPH3D_WIDE_LANES
 #endif
 
-// The expression walk divides in double where a fused multiply-add's exact remainder shows the
-// long double would give the same quotient.
+// The expression walk multiplies and divides in double where a fused multiply-add's exact error
+// shows that the long double would give the same.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define GRAPH3D_FUSED_MULTIPLY_ADD __attribute__((target("fma")))
 #else
