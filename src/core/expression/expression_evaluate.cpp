@@ -395,12 +395,7 @@ int ItemColumns(const TDraw3D& draw, const TPostfixItem& item, const PointColumn
     case 'R':
     case 'S':
     case 'N': {
-      const double value = item.Op == 'Z'   ? draw.VarZ
-                           : item.Op == 'K' ? draw.VarK
-                           : item.Op == 'T' ? draw.VarT
-                           : item.Op == 'R' ? draw.VarR
-                           : item.Op == 'S' ? draw.VarS
-                                            : draw.VarN;
+      const double value = draw.*VariableOf(item.Op);
       passed = ConstantColumn(top, value, count, failure);
       top += kColumnLength;
       return passed;

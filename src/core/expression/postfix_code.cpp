@@ -69,35 +69,12 @@ enum class PostfixCode::Code : std::uint8_t {
 namespace {
 
 using Code = PostfixCode::Code;
+using Load = PostfixCode::Load;
+using Step = PostfixCode::Step;
 
 static_assert(static_cast<int>(Code::kFactorial) - static_cast<int>(Code::kNegate) ==
                   kCodeFactorial - kCodeUnaryMinus,
               "the function steps follow the function codes");
-using Load = PostfixCode::Load;
-using Step = PostfixCode::Step;
-
-double TDraw3D::*VariableOf(std::uint8_t op) {
-  switch (op) {
-    case 'X':
-      return &TDraw3D::VarX;
-    case 'Y':
-      return &TDraw3D::VarY;
-    case 'Z':
-      return &TDraw3D::VarZ;
-    case 'K':
-      return &TDraw3D::VarK;
-    case 'T':
-      return &TDraw3D::VarT;
-    case 'R':
-      return &TDraw3D::VarR;
-    case 'S':
-      return &TDraw3D::VarS;
-    case 'N':
-      return &TDraw3D::VarN;
-    default:
-      return nullptr;
-  }
-}
 
 int BinaryIndex(std::uint8_t op) {
   switch (op) {
@@ -345,6 +322,9 @@ inline double BinadeUnit(double x) {
 // quotient's test may round.
 constexpr double kSafeError = 0x1p-53 - 0x1p-62;  // times the binade's unit
 
+// x / y as the long double gives it: in double where the remainder allows, which is nearly
+// always, and in long double otherwise. The x87's division at 64 bits is the slowest thing a
+// function commonly asks for.
 template <bool kFused>
 [[gnu::always_inline]] inline const char* Divide(double& x, double y) {
   if constexpr (kFused) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "draw_state.h"
 #include "expression.h"
 #include "float_fault.h"
 
@@ -187,6 +188,30 @@ template <std::uint8_t kCode>
     x = Factorial(RoundToInt32(x));
   }
   return nullptr;
+}
+
+// The state's variable a variable's item reads, or null for any other byte.
+inline double TDraw3D::*VariableOf(std::uint8_t op) {
+  switch (op) {
+    case 'X':
+      return &TDraw3D::VarX;
+    case 'Y':
+      return &TDraw3D::VarY;
+    case 'Z':
+      return &TDraw3D::VarZ;
+    case 'K':
+      return &TDraw3D::VarK;
+    case 'T':
+      return &TDraw3D::VarT;
+    case 'R':
+      return &TDraw3D::VarR;
+    case 'S':
+      return &TDraw3D::VarS;
+    case 'N':
+      return &TDraw3D::VarN;
+    default:
+      return nullptr;
+  }
 }
 
 // The start of every evaluation: a conversion error handed in comes back untouched (true);
