@@ -98,11 +98,9 @@ std::unique_ptr<HeightGrid> HeightGrid::Create(const GridKey& key, const TPostfi
 
   threads = UsableThreads(threads);
   threads = std::min(threads, curves);
-  // One thread is the run's own: it evaluates each curve when it comes to draw it.
-  if (threads > 1) {
-    for (int i = 0; i < threads; ++i)
-      grid->workers_.emplace_back([raw = grid.get()] { raw->Work(); });
-  }
+  // One thread is the run's own: it evaluates curves while it waits for the one it draws next.
+  for (int i = 1; i < threads; ++i)
+    grid->workers_.emplace_back([raw = grid.get()] { raw->Work(); });
   return grid;
 }
 
@@ -162,10 +160,18 @@ int HeightGrid::WaitForCurve(int curve) {
       nextCurve_.store(next + 1);
     }
   } else {
-    std::unique_lock<std::mutex> lock(mutex_);
-    curveDone_.wait(lock, [&] {
+    const auto ready = [&] {
       return evaluated_[curve].load(std::memory_order_acquire) >= 0 || failedCurve_.load() < curve;
-    });
+    };
+    // Curves not yet taken are evaluated here, the next in run order first; only a curve
+    // another thread is still on is waited for.
+    while (!ready() && nextCurve_.load() <= failedCurve_.load()) {
+      const int next = nextCurve_.fetch_add(1);
+      if (next >= Curves() || next > failedCurve_.load()) break;
+      Evaluate(next);
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    curveDone_.wait(lock, ready);
   }
   return std::max(evaluated_[curve].load(std::memory_order_acquire), 0);
 }
