@@ -85,9 +85,10 @@ class HeightGrid {
   double BeyondX() const { return beyondX_; }
   double BeyondY() const { return beyondY_; }
 
-  // Waits until the curve of constant x number `curve` is evaluated, evaluating it here when
-  // no thread does, and returns how many of its points come before the first failure
-  // (Points() when none does). A curve after the first failure is never evaluated: 0.
+  // Waits until the curve of constant x number `curve` is evaluated, evaluating here the curves
+  // no thread has taken yet, in run order, and returns how many of its points come before the
+  // first failure (Points() when none does). A curve after the first failure is never
+  // evaluated: 0.
   int WaitCurve(int curve) {
     const int known = evaluated_[curve].load(std::memory_order_acquire);
     return known >= 0 ? known : WaitForCurve(curve);
