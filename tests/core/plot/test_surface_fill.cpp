@@ -574,8 +574,9 @@ TEST(FilledPixels, TiesGoToTheFirstTriangleOnAnyNumberOfThreads) {
       }
     return count;
   };
-  // A fine grid's strips are shared among the threads, a coarse one's rows.
-  for (const int points : {100, 20}) {
+  // A fine grid's strips are shared among the threads, a coarse one's rows (up to 65,536
+  // triangles).
+  for (const int points : {200, 20}) {
     // Curve i at x = (i mod 100) / 50: the curves from 100 on lie on those before, at one
     // height.
     SurfaceGrid grid;
@@ -585,17 +586,20 @@ TEST(FilledPixels, TiesGoToTheFirstTriangleOnAnyNumberOfThreads) {
         curve[k] = {(i % 100) * 0.02, k * 0.02 * 100 / points, 0.5};
       grid.AddCurve(curve, points);
     }
-    for (const int threads : {1, 2, 3}) {
-      SCOPED_TRACE(testing::Message() << points << " points a curve, " << threads << " threads");
-      SurfaceFill fill(*draw, std::span<const SurfaceGrid>(&grid, 1), scale, threads);
-      ClearImage(*draw, 255, 255, 255);
-      fill.PaintStrip(*draw, 0, 0, false, nullptr);
-      const int first = painted();
-      EXPECT_GT(first, 200);
-      // Strip 100 lies on strip 0 and comes after it: it wins nothing.
-      fill.PaintStrip(*draw, 0, 100, false, nullptr);
-      EXPECT_EQ(painted(), first);
-    }
+    // Which thread takes which strips is a matter of timing: several rounds.
+    for (const int threads : {1, 2, 3})
+      for (int round = 0; round < (threads == 1 ? 1 : 40); ++round) {
+        SCOPED_TRACE(testing::Message()
+                     << points << " points a curve, " << threads << " threads, round " << round);
+        SurfaceFill fill(*draw, std::span<const SurfaceGrid>(&grid, 1), scale, threads);
+        ClearImage(*draw, 255, 255, 255);
+        fill.PaintStrip(*draw, 0, 0, false, nullptr);
+        const int first = painted();
+        EXPECT_GT(first, 200);
+        // Strip 100 lies on strip 0 and comes after it: it wins nothing.
+        fill.PaintStrip(*draw, 0, 100, false, nullptr);
+        EXPECT_EQ(painted(), first);
+      }
   }
 }
 
