@@ -179,6 +179,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     const int strips = static_cast<int>(EyeTriangles::Strips(grid));
     for (int strip = 0; strip < strips; ++strip) {
       entry.StripFirstIds.push_back(first);
+      firstIds_.push_back(first);
       const int shared = std::min(grid.Counts[strip], grid.Counts[strip + 1]);
       const std::uint32_t end = first + 2 * static_cast<std::uint32_t>(std::max(shared - 1, 0));
       std::fill(stripOfId_.data() + first, stripOfId_.data() + end, strips_ + strip);
@@ -187,6 +188,7 @@ SurfaceFill::SurfaceFill(const TDraw3D& draw, std::span<const SurfaceGrid> grids
     strips_ += strips;
     grids_.push_back(std::move(entry));
   }
+  firstIds_.push_back(first);
   if (ids - 1 <= kBandedTriangles) {
     CoverInBands(threads, depth);
     return;
@@ -729,29 +731,37 @@ void SurfaceFill::PaintStrips(TDraw3D& draw, int grid, int first, int end, bool 
       box.Top = std::min(box.Top, y);
       box.Bottom = std::max(box.Bottom, y);
     };
-    if (scan && lowStrip == 0 && highStrip == strips_ && !shade) {
-      // Every strip, unshaded: a headless render's one call.
+    if (scan && !shade) {
+      // Unshaded strips, all of a function's or every function's at once: a frame's calls. The
+      // strips' ids are one range, since ids run strip by strip.
       std::array<std::uint32_t, kPaletteSize> inImage;
       for (int entry = 0; entry < kPaletteSize; ++entry)
         inImage[entry] = colours[entry].Blue | colours[entry].Green << 8 |
                          static_cast<std::uint32_t>(colours[entry].Red) << 16;
-      // The covered pixels from their bits where the pass kept them, else from their ids.
+      // The covered pixels from their bits where the pass kept them, else from their ids; the
+      // strips' idCount ids from idLow (never 0) in one unsigned comparison.
+      const std::uint32_t idLow = firstIds_[lowStrip];
+      const std::uint32_t idCount = firstIds_[highStrip] - idLow;
+      const bool everyStrip = lowStrip == 0 && highStrip == strips_;
       const auto fromBits = [&](std::size_t y, std::size_t low, std::size_t high,
                                 auto&& paint) GRAPH3D_ALWAYS_INLINE {
         const std::uint64_t* words = nearest_.Covered + y * nearest_.RowWords;
+        const std::uint32_t* row = ids + y * static_cast<std::size_t>(width_);
         for (std::size_t word = low / 64; word * 64 < high; ++word) {
           std::uint64_t bits = words[word];
           if (word == low / 64) bits &= ~std::uint64_t{0} << (low % 64);
           if ((word + 1) * 64 > high && high % 64 != 0) bits &= ~(~std::uint64_t{0} << (high % 64));
-          for (; bits != 0; bits &= bits - 1)
-            paint(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+          for (; bits != 0; bits &= bits - 1) {
+            const std::size_t x = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            if (everyStrip || row[x] - idLow < idCount) paint(x);
+          }
         }
       };
       const auto fromIds = [&](std::size_t y, std::size_t low, std::size_t high,
                                auto&& paint) GRAPH3D_ALWAYS_INLINE {
         const std::uint32_t* row = ids + y * static_cast<std::size_t>(width_);
         for (std::size_t x = low; x < high; ++x)
-          if (row[x] != 0) paint(x);
+          if (row[x] - idLow < idCount) paint(x);
       };
       const PaintedBox painted =
           covered_ ? PaintEveryStrip(fromBits, entries, inImage, draw.Image, from, to, out)

@@ -176,6 +176,8 @@ class SurfaceFill {
   Nearest nearest_;
   std::vector<GridEntry> grids_;
   PageArray<int> stripOfId_;  // id 0 is none
+  // Per strip of every grid in turn, its first id; last, one past the last id.
+  std::vector<std::uint32_t> firstIds_;
   int strips_ = 0;
   bool sorted_ = false;
   bool wideLanes_ = WideLanes();

@@ -314,6 +314,42 @@ TEST_P(SharedPass, GivesTheDepthAndTheFillOfSeparatePasses) {
     if (!oneThread) oneThread = first;
     EXPECT_TRUE(SameImage(*oneThread, first));
   }
+
+  // Strips painted at once, a frame's way, as strip by strip, a Start's: of the first grid or
+  // of a second one above it, all of them or a part.
+  std::vector<SurfaceGrid> both(2);
+  for (std::size_t g = 0; g < both.size(); ++g)
+    for (const std::vector<TPoint3D>& curve : FirstFamily(view)) {
+      TCurve points{};
+      for (std::size_t k = 0; k < curve.size(); ++k)
+        points[k] = {curve[k].X, curve[k].Y, curve[k].Z + 0.25 * static_cast<double>(g)};
+      both[g].AddCurve(points, static_cast<int>(curve.size()));
+    }
+  struct Range {
+    int Grid, First, End;
+  };
+  int painted = 0;
+  for (const Range range : {Range{0, 0, strips}, Range{1, strips / 3, 2 * strips / 3},
+                            Range{1, 0, strips}, Range{0, 1, strips - 1}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "grid " << range.Grid << ", strips " << range.First << " to " << range.End);
+    SurfaceFill atOnce(*draw, both, scale, 2);
+    FillLayer atOnceLayer;
+    ClearImage(*draw, 255, 255, 255);
+    atOnce.PaintStrips(*draw, range.Grid, range.First, range.End, false, &atOnceLayer, 2);
+    const ImageBuffer image = draw->Image;
+    SurfaceFill oneByOne(*draw, both, scale, 2);
+    FillLayer oneByOneLayer;
+    ClearImage(*draw, 255, 255, 255);
+    for (int strip = range.First; strip < range.End; ++strip)
+      oneByOne.PaintStrip(*draw, range.Grid, strip, false, &oneByOneLayer);
+    EXPECT_TRUE(SameImage(image, draw->Image));
+    EXPECT_EQ(atOnceLayer.Rgba, oneByOneLayer.Rgba);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        painted += !SameColour(PixelAt(image, x, y), kWhite);
+  }
+  EXPECT_GT(painted, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, SharedPass,
