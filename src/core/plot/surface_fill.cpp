@@ -116,8 +116,8 @@ template <class Point>
 // Up to this many triangles, every thread meets them all and keeps to its own rows of the
 // picture: a coarse mesh's cells cover many pixels each, and threads that split the cells would
 // each need a picture's worth of buffers to merge, and take each function's cells in a pass of
-// their own. Four functions at mesh 80 (51,200 triangles) take a tenth less time this way, one
-// at mesh 160 as long either way; one at mesh 320 takes longer.
+// their own. Four functions at mesh 80 (51,200 triangles) take 5 to 10 % less time this way,
+// one at mesh 160 as long either way; one at mesh 320 takes longer.
 constexpr std::size_t kBandedTriangles = 65536;
 
 }  // namespace
